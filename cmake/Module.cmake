@@ -1,0 +1,43 @@
+# The module qv32code.so: the container, the debug frame, the blocks and the
+# program. Its sources form one OBJECT library that the unit tests link
+# directly; the shared module exports exactly the names in
+# container/exports.txt and imports its eight platform functions by name.
+set(QV_MODULE_SOURCES
+  container/data_access.cpp
+  container/dll_entry.cpp
+  container/entry_point.cpp
+  container/init_callback.cpp
+  container/module_records.cpp
+  container/queries.cpp
+  blocks/ai_r.cpp
+  blocks/oo2_r.cpp
+  blocks/median_r.cpp
+  blocks/aired_r.cpp
+  program/init_table.cpp
+  program/program.cpp)
+list(TRANSFORM QV_MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+
+add_library(qv32code_objects OBJECT ${QV_MODULE_SOURCES})
+target_include_directories(qv32code_objects PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(qv32code_objects PRIVATE ${QV_WARNINGS} -fno-exceptions -fno-rtti)
+set_target_properties(qv32code_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# The export list, written down once; the linker's version script is made from it.
+set(QV_EXPORT_LIST ${PROJECT_SOURCE_DIR}/container/exports.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_EXPORT_LIST})
+file(STRINGS ${QV_EXPORT_LIST} QV_EXPORT_NAMES)
+set(QV_VERSION_SCRIPT "{\n  global:\n")
+foreach(name IN LISTS QV_EXPORT_NAMES)
+  string(APPEND QV_VERSION_SCRIPT "    ${name};\n")
+endforeach()
+string(APPEND QV_VERSION_SCRIPT "  local:\n    *;\n};\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.map CONTENT "${QV_VERSION_SCRIPT}" @ONLY)
+
+add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects>)
+set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".so" LINK_DEPENDS ${CMAKE_BINARY_DIR}/qv32code.map)
+target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
+target_link_options(qv32code PRIVATE
+  -Wl,--version-script=${CMAKE_BINARY_DIR}/qv32code.map
+  -Wl,-z,defs
+  -Wl,--as-needed
+  -static-libgcc)

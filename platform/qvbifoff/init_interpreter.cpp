@@ -1,0 +1,143 @@
+// Interpreter of initial-value tables.
+//
+// A table is a u32 total length followed by records, each a tag byte and its
+// operands: 0x00 one byte, 0x20 two bytes, 0x40 four bytes written at the
+// write position; 0x02 (u8 count) and 0x04 (u16 count) a run of count copies
+// of one operand byte. The whole table is walked and checked before the first
+// byte is written, so a malformed table leaves the area as it was.
+#include <cstring>
+
+#include "qv32/qvbifoff_host.h"
+#include "qv32/runtime_functions.h"
+
+namespace {
+
+struct Area {
+  const void* base;
+  uint32_t size;
+};
+
+Area g_areas[QVBIF_MAX_AREAS] = {};
+uint32_t g_last_error = QVBIF_OK;
+
+struct Record {
+  uint32_t length;   // bytes of the record in the table
+  uint32_t advance;  // bytes it covers in the area
+};
+
+uint32_t read_u16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t read_u32(const uint8_t* p) { return read_u16(p) | read_u16(p + 2) << 16; }
+
+// Decodes the record at pos; false for an unknown tag or one that runs past
+// the total length.
+bool decode(const uint8_t* table, uint32_t pos, uint32_t total, Record& out, uint32_t& error) {
+  uint32_t length = 0;
+  switch (table[pos]) {
+    case 0x00: length = 2; break;
+    case 0x20: length = 3; break;
+    case 0x40: length = 5; break;
+    case 0x02: length = 3; break;
+    case 0x04: length = 4; break;
+    default: error = QVBIF_E_TAG; return false;
+  }
+  if (length > total - pos) {
+    error = QVBIF_E_TRUNCATED;
+    return false;
+  }
+  const uint8_t* operands = table + pos + 1;
+  switch (table[pos]) {
+    case 0x00: out = {length, 1}; break;
+    case 0x20: out = {length, 2}; break;
+    case 0x40: out = {length, 4}; break;
+    case 0x02: out = {length, operands[0]}; break;
+    default: out = {length, read_u16(operands)}; break;
+  }
+  return true;
+}
+
+const Area* find_area(const void* base) {
+  for (const Area& a : g_areas)
+    if (a.base == base && a.size != 0) return &a;
+  return nullptr;
+}
+
+uint32_t validate(const uint8_t* table, const void* data, uint64_t& covered) {
+  if (table == nullptr || data == nullptr) return QVBIF_E_NULL;
+  const uint32_t total = read_u32(table);
+  if (total < 4) return QVBIF_E_SHORT;
+  covered = 0;
+  for (uint32_t pos = 4; pos < total;) {
+    Record r{};
+    uint32_t error = QVBIF_OK;
+    if (!decode(table, pos, total, r, error)) return error;
+    covered += r.advance;
+    pos += r.length;
+  }
+  if (const Area* area = find_area(data); area != nullptr && covered > area->size) return QVBIF_E_OVERFLOW;
+  return QVBIF_OK;
+}
+
+void apply(const uint8_t* table, uint8_t* data) {
+  const uint32_t total = read_u32(table);
+  uint32_t at = 0;
+  for (uint32_t pos = 4; pos < total;) {
+    Record r{};
+    uint32_t unused = 0;
+    decode(table, pos, total, r, unused);
+    const uint8_t* operands = table + pos + 1;
+    switch (table[pos]) {
+      case 0x00: case 0x20: case 0x40: std::memcpy(data + at, operands, r.advance); break;
+      case 0x02: std::memset(data + at, operands[1], r.advance); break;
+      default: std::memset(data + at, operands[2], r.advance); break;
+    }
+    at += r.advance;
+    pos += r.length;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+QV_EXPORT uint32_t QV_CDECL QV_fr_init(const void* table, void* instanceData, uint32_t /*flag*/) {
+  const auto* bytes = static_cast<const uint8_t*>(table);
+  uint64_t covered = 0;
+  g_last_error = validate(bytes, instanceData, covered);
+  if (g_last_error == QVBIF_OK) apply(bytes, static_cast<uint8_t*>(instanceData));
+  return g_last_error;
+}
+
+QV_EXPORT uint32_t QV_CDECL qvbif_register_area(const void* base, uint32_t size) {
+  for (Area& a : g_areas) {
+    if (a.base == base) {
+      a.size = size;
+      if (size == 0) a.base = nullptr;
+      return QVBIF_OK;
+    }
+  }
+  if (size == 0) return QVBIF_OK;
+  for (Area& a : g_areas) {
+    if (a.base == nullptr) {
+      a = {base, size};
+      return QVBIF_OK;
+    }
+  }
+  return QVBIF_E_AREAS;
+}
+
+QV_EXPORT uint32_t QV_CDECL qvbif_last_error(void) { return g_last_error; }
+
+QV_EXPORT const char* QV_CDECL qvbif_error_text(uint32_t code) {
+  switch (code) {
+    case QVBIF_OK: return "no error";
+    case QVBIF_E_NULL: return "table or data address is null";
+    case QVBIF_E_SHORT: return "table length is below 4 bytes";
+    case QVBIF_E_TAG: return "table holds a record with an unknown tag";
+    case QVBIF_E_TRUNCATED: return "a table record runs past the table's length";
+    case QVBIF_E_OVERFLOW: return "the table writes past the end of the data area";
+    case QVBIF_E_AREAS: return "too many data areas registered";
+    default: return "unknown error";
+  }
+}
+
+}  // extern "C"
