@@ -38,7 +38,13 @@ namespace qvbif {
 int64_t clock_now() {
   return g_mode == QVBIF_CLOCK_REAL ? saturating_add(g_ticks, real_elapsed_ticks()) : g_ticks;
 }
-int64_t saturating_sum(int64_t a, int64_t b) { return saturating_add(a, b); }
+int64_t saturating_difference(int64_t a, int64_t b) {
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) {
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return difference;
+}
 }  // namespace qvbif
 
 extern "C" {

@@ -5,5 +5,5 @@
 
 namespace qvbif {
 int64_t clock_now();
-int64_t saturating_sum(int64_t a, int64_t b);
+int64_t saturating_difference(int64_t a, int64_t b);
 }  // namespace qvbif

@@ -38,7 +38,7 @@ extern "C" QV_EXPORT void QV_CDECL QV_fv_TON(void* record) {
       state.start = qv::time_of(now);
     }
     const int64_t pt = qv::ticks(ton->PT);
-    int64_t elapsed = qvbif::saturating_sum(now, -qv::ticks(state.start));
+    int64_t elapsed = qvbif::saturating_difference(now, qv::ticks(state.start));
     const bool done = elapsed >= pt;
     if (done) elapsed = pt > 0 ? pt : 0;
     state.elapsed = qv::time_of(elapsed);
