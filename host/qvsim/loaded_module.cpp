@@ -1,0 +1,115 @@
+#include "loaded_module.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "qv32/qvbifoff_host.h"
+
+namespace qvsim {
+
+int64_t ticks_after(uint64_t cycles, int64_t period_ns) {
+  const int64_t ns = static_cast<int64_t>(cycles) * period_ns;
+  return ns / 1'000'000'000 * kTicksPerSecond + ns % 1'000'000'000 * kTicksPerSecond / 1'000'000'000;
+}
+
+std::optional<LoadedModule> LoadedModule::open(const std::string& path, const VariableMap& map, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = std::string("cannot load the module: ") + dlerror();
+    return std::nullopt;
+  }
+  LoadedModule m;
+  static const char* const kNames[] = {"occ_queryEPAnz",     "occ_queryEP",         "occ_queryTASKAnz",
+                                       "occ_queryTASK",      "occ_getData",         "occ_setData",
+                                       "occ_getDataPointer", "occ_getDataAddressOffset", "occ_mapDataAddress",
+                                       "occ_queryCFWVersion", "occ_queryTimeFreq",   "QV_fr_CallInitFunc"};
+  for (const char* name : kNames) {
+    if (dlsym(handle, name) == nullptr) {
+      error = path + " is not a code module of this kind: it does not export " + name;
+      return std::nullopt;
+    }
+  }
+  auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name)); };
+  get(m.exports_.queryEPAnz, "occ_queryEPAnz");
+  get(m.exports_.queryEP, "occ_queryEP");
+  get(m.exports_.getData, "occ_getData");
+  get(m.exports_.setData, "occ_setData");
+  get(m.exports_.getDataAddressOffset, "occ_getDataAddressOffset");
+  get(m.exports_.queryCFWVersion, "occ_queryCFWVersion");
+  get(m.exports_.queryTimeFreq, "occ_queryTimeFreq");
+
+  if (m.exports_.queryEPAnz() != 1) {
+    error = path + " holds " + std::to_string(m.exports_.queryEPAnz()) + " entry points; this host runs exactly one";
+    return std::nullopt;
+  }
+  m.entry_ = m.exports_.queryEP(0);
+  if (m.entry_ == nullptr || m.entry_->recordSize != sizeof(EpdbEntry)) {
+    error = path + ": the entry-point record is missing or not 108 bytes long";
+    return std::nullopt;
+  }
+  if (m.entry_->instanceSize != map.data_size() && m.entry_->instanceSize < map.data_size()) {
+    error = path + ": its instance data (" + std::to_string(m.entry_->instanceSize) +
+            " bytes) does not fit the variable map (" + std::to_string(map.data_size()) + " bytes)";
+    return std::nullopt;
+  }
+  if (m.exports_.queryTimeFreq() != kTicksPerSecond) {
+    error = path + ": time base " + std::to_string(m.exports_.queryTimeFreq()) + " ticks/s, expected 1193182";
+    return std::nullopt;
+  }
+  const CfwVersion version = m.exports_.queryCFWVersion();
+  if (version.major != 1 || version.text == nullptr) {
+    error = path + ": unsupported version record (major " + std::to_string(version.major) + ")";
+    return std::nullopt;
+  }
+  if (m.entry_->epFunction == nullptr || m.entry_->initFunction == nullptr) {
+    error = path + ": the entry-point record has no cycle or initialisation function";
+    return std::nullopt;
+  }
+  // The gate is read through dbgFlagRef at every instrumentation point: fill
+  // it before any program code runs.
+  m.entry_->dbgAll = 0;
+  m.entry_->dbgFlagRef = &gate_word_;
+  qvbif_register_area(m.entry_->instanceData, m.entry_->instanceSize);
+  qvbif_clock_set_mode(QVBIF_CLOCK_VIRTUAL);
+  m.reset_time();
+  return m;
+}
+
+void LoadedModule::initialise(uint32_t reason) { entry_->initFunction(entry_, reason); }
+
+void LoadedModule::reset_time() {
+  cycles_ = 0;
+  total_cycles_ = 0;
+  base_ns_ = 0;
+  clock_origin_ = qvbif_clock_now();
+}
+
+void LoadedModule::set_period_ns(int64_t ns) {
+  // Keep the time reached so far and count on from it in the new period.
+  clock_origin_ = qvbif_clock_now();
+  base_ns_ = time_ns();
+  cycles_ = 0;
+  period_ns_ = ns;
+}
+
+void LoadedModule::cycle() {
+  ++cycles_;
+  ++total_cycles_;
+  qvbif_clock_set(clock_origin_ + ticks_after(cycles_, period_ns_));
+  entry_->epFunction(entry_);
+}
+
+Value LoadedModule::read(const Variable& v) const {
+  Value out{v.type, 0};
+  const DataAddress at{entry_, v.offset};
+  exports_.getData(&at, &out.raw, v.size);
+  return out;
+}
+
+void LoadedModule::write(const Variable& v, uint64_t raw) {
+  const DataAddress at{entry_, v.offset};
+  exports_.setData(&at, &raw, v.size);
+}
+
+}  // namespace qvsim
