@@ -62,6 +62,7 @@ std::optional<LoadedModule> LoadedModule::open(const std::string& path, const Va
     error = path + ": unsupported version record (major " + std::to_string(version.major) + ")";
     return std::nullopt;
   }
+  m.version_ = std::to_string(version.major) + "." + std::to_string(version.minor) + " \"" + version.text + "\"";
   if (m.entry_->epFunction == nullptr || m.entry_->initFunction == nullptr) {
     error = path + ": the entry-point record has no cycle or initialisation function";
     return std::nullopt;

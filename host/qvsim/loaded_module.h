@@ -31,6 +31,7 @@ class LoadedModule {
   void set_gate(bool open) { gate_word_ = open ? 1 : 0; }
   uint32_t offset_of(const void* pointer) const { return exports_.getDataAddressOffset(pointer, entry_); }
   EpdbEntry* entry() const { return entry_; }
+  std::string version_text() const { return version_; }
 
  private:
   struct Exports {
@@ -44,6 +45,7 @@ class LoadedModule {
   };
   Exports exports_{};
   EpdbEntry* entry_ = nullptr;
+  std::string version_;
   int64_t period_ns_ = 100'000'000;
   uint64_t cycles_ = 0;        // cycles in the current period
   uint64_t total_cycles_ = 0;

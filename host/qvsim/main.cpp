@@ -213,6 +213,10 @@ int run(int argc, char** argv, std::string module_path) {
   if (bad || !errors.empty()) return 2;
 
   loaded.module->set_period_ns(*period_ns);
+  const EpdbEntry* e = loaded.module->entry();
+  std::printf("%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
+              module_path.c_str(), e->instanceName ? e->instanceName : "?", loaded.module->version_text().c_str(),
+              static_cast<unsigned>(qvsim::kTicksPerSecond), e->instanceSize, qvsim::format_seconds(*period_ns).c_str());
   qvsim::Runner runner(*loaded.module, map, options, stdout);
   unsigned passed = 0, failed = 0;
   for (const qvsim::Scenario& s : scenarios) {
