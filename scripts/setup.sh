@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the 32-bit build needs, if any are missing.
-# Runs as root, or through sudo.
+# Installs the Debian packages the 32-bit build needs, if any are missing, and
+# checks that the compiler can build and link 32-bit code. Runs as root, or
+# through sudo.
 set -euo pipefail
 
+# g++-multilib brings the 32-bit C and C++ runtimes, including the 32-bit
+# AddressSanitizer and UBSan libraries; googletest ships the GoogleTest
+# sources the tests are built from; binutils gives nm and readelf.
 packages=(g++-multilib cmake make googletest binutils)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null; then
-  as_root=(sudo)
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: build packages present: ${packages[*]}"
 else
-  echo "setup: need root (or sudo) to install: ${missing[*]}" >&2
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+  else
+    echo "setup: need root (or sudo) to install: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! echo 'int main() { return 0; }' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+  echo "setup: g++ cannot build 32-bit programs; is g++-multilib installed?" >&2
   exit 1
 fi
-echo "setup: installing ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
