@@ -8,6 +8,10 @@
 
 namespace qv {
 
+inline constexpr Int kRawLow = 745;   // 4 mA
+inline constexpr Int kRawHigh = 3723;  // 20 mA
+inline constexpr Int kRawMin = 670;    // 3.6 mA
+inline constexpr Int kRawMax = 3909;   // 21 mA
 inline constexpr Real kSubstValue = real(1111.0f);
 inline constexpr Real kValueLow = real(0.0f);
 inline constexpr Real kValueHigh = real(100.0f);
@@ -21,10 +25,10 @@ QV_INLINE Time diff_time() { return time_of(qvtQwCnvUlL2SQw(kDiffTimeTicks, 0));
 QV_INLINE void analog_inputs(AiR& b, Int raw, Bool ch_err, const InstanceData& d) {
   b.RAW = raw;
   b.CH_ERR = ch_err;
-  b.RAW_LOW = 745;
-  b.RAW_HIGH = 3723;
-  b.RAW_MIN = 670;
-  b.RAW_MAX = 3909;
+  b.RAW_LOW = kRawLow;
+  b.RAW_HIGH = kRawHigh;
+  b.RAW_MIN = kRawMin;
+  b.RAW_MAX = kRawMax;
   b.VALUE_LOW = kValueLow;
   b.VALUE_HIGH = kValueHigh;
   b.NO_SUBST = d.ALL_NO_SUBST;
@@ -62,10 +66,10 @@ QV_INLINE void redundant_inputs(AiredR& b, Int raw_1, Bool ch_err_1, Int raw_2, 
   b.CH_ERR_1 = ch_err_1;
   b.RAW_2 = raw_2;
   b.CH_ERR_2 = ch_err_2;
-  b.RAW_LOW = 745;
-  b.RAW_HIGH = 3723;
-  b.RAW_MIN = 670;
-  b.RAW_MAX = 3909;
+  b.RAW_LOW = kRawLow;
+  b.RAW_HIGH = kRawHigh;
+  b.RAW_MIN = kRawMin;
+  b.RAW_MAX = kRawMax;
   b.VALUE_LOW = kValueLow;
   b.VALUE_HIGH = kValueHigh;
   b.SOURCE_OK = d.ALL_SOURCE_OK;

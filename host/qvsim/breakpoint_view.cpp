@@ -32,8 +32,8 @@ std::string BreakpointView::describe(uint32_t offset) const {
 
 void QV_CDECL BreakpointView::on_enter(void* ctx, uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) {
   auto& self = *static_cast<BreakpointView*>(ctx);
-  const uint32_t offset = self.module_.offset_of(pointer);
   if (kind != 6) return;  // the kind-6 report follows at once, or at the called block's entry
+  const uint32_t offset = self.module_.offset_of(pointer);
   const bool function = is_function_code(code) && (self.map_.block_at(offset) != nullptr || offset == 0);
   if (!self.hit_ && ((self.break_offset_ && *self.break_offset_ == offset && !function) ||
                      (self.break_code_ && *self.break_code_ == code))) {

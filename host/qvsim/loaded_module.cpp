@@ -48,7 +48,7 @@ std::optional<LoadedModule> LoadedModule::open(const std::string& path, const Va
     error = path + ": the entry-point record is missing or not 108 bytes long";
     return std::nullopt;
   }
-  if (m.entry_->instanceSize != map.data_size() && m.entry_->instanceSize < map.data_size()) {
+  if (m.entry_->instanceSize < map.data_size()) {
     error = path + ": its instance data (" + std::to_string(m.entry_->instanceSize) +
             " bytes) does not fit the variable map (" + std::to_string(map.data_size()) + " bytes)";
     return std::nullopt;

@@ -212,7 +212,6 @@ int run(int argc, char** argv, std::string module_path) {
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   if (bad || !errors.empty()) return 2;
 
-  loaded.module->set_period_ns(*period_ns);
   const EpdbEntry* e = loaded.module->entry();
   std::printf("%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
               module_path.c_str(), e->instanceName ? e->instanceName : "?", loaded.module->version_text().c_str(),

@@ -90,7 +90,7 @@ struct LineParser {
       c.value = *v;
     }
     next = first + 3;
-    if (next + 1 < w.size() + 1 && next < w.size() && w[next] == "tolerance") {
+    if (next < w.size() && w[next] == "tolerance") {
       if (next + 1 >= w.size()) {
         fail("'tolerance' needs a number");
         return std::nullopt;

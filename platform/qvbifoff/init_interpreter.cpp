@@ -21,16 +21,19 @@ Area g_areas[QVBIF_MAX_AREAS] = {};
 uint32_t g_last_error = QVBIF_OK;
 
 struct Record {
-  uint32_t length;   // bytes of the record in the table
-  uint32_t advance;  // bytes it covers in the area
+  uint32_t length;        // bytes of the record in the table
+  uint32_t advance;       // bytes it covers in the area
+  const uint8_t* values;  // the bytes a value record writes, null for a run
+  uint8_t fill;           // the byte a run writes
 };
 
 uint32_t read_u16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t read_u32(const uint8_t* p) { return read_u16(p) | read_u16(p + 2) << 16; }
 
-// Decodes the record at pos; false for an unknown tag or one that runs past
-// the total length.
+// Decodes the record at pos; false, with the reason in error, for an unknown
+// tag or a record that runs past the total length.
 bool decode(const uint8_t* table, uint32_t pos, uint32_t total, Record& out, uint32_t& error) {
+  const uint8_t* operands = table + pos + 1;
   uint32_t length = 0;
   switch (table[pos]) {
     case 0x00: length = 2; break;
@@ -44,13 +47,10 @@ bool decode(const uint8_t* table, uint32_t pos, uint32_t total, Record& out, uin
     error = QVBIF_E_TRUNCATED;
     return false;
   }
-  const uint8_t* operands = table + pos + 1;
   switch (table[pos]) {
-    case 0x00: out = {length, 1}; break;
-    case 0x20: out = {length, 2}; break;
-    case 0x40: out = {length, 4}; break;
-    case 0x02: out = {length, operands[0]}; break;
-    default: out = {length, read_u16(operands)}; break;
+    case 0x02: out = {length, operands[0], nullptr, operands[1]}; break;
+    case 0x04: out = {length, read_u16(operands), nullptr, operands[2]}; break;
+    default: out = {length, length - 1, operands, 0}; break;  // the value bytes follow the tag
   }
   return true;
 }
@@ -61,11 +61,11 @@ const Area* find_area(const void* base) {
   return nullptr;
 }
 
-uint32_t validate(const uint8_t* table, const void* data, uint64_t& covered) {
+uint32_t validate(const uint8_t* table, const void* data) {
   if (table == nullptr || data == nullptr) return QVBIF_E_NULL;
   const uint32_t total = read_u32(table);
   if (total < 4) return QVBIF_E_SHORT;
-  covered = 0;
+  uint64_t covered = 0;
   for (uint32_t pos = 4; pos < total;) {
     Record r{};
     uint32_t error = QVBIF_OK;
@@ -77,6 +77,7 @@ uint32_t validate(const uint8_t* table, const void* data, uint64_t& covered) {
   return QVBIF_OK;
 }
 
+// Writes a table that validate() accepted.
 void apply(const uint8_t* table, uint8_t* data) {
   const uint32_t total = read_u32(table);
   uint32_t at = 0;
@@ -84,12 +85,8 @@ void apply(const uint8_t* table, uint8_t* data) {
     Record r{};
     uint32_t unused = 0;
     decode(table, pos, total, r, unused);
-    const uint8_t* operands = table + pos + 1;
-    switch (table[pos]) {
-      case 0x00: case 0x20: case 0x40: std::memcpy(data + at, operands, r.advance); break;
-      case 0x02: std::memset(data + at, operands[1], r.advance); break;
-      default: std::memset(data + at, operands[2], r.advance); break;
-    }
+    if (r.values != nullptr) std::memcpy(data + at, r.values, r.advance);
+    else std::memset(data + at, r.fill, r.advance);
     at += r.advance;
     pos += r.length;
   }
@@ -101,8 +98,7 @@ extern "C" {
 
 QV_EXPORT uint32_t QV_CDECL QV_fr_init(const void* table, void* instanceData, uint32_t /*flag*/) {
   const auto* bytes = static_cast<const uint8_t*>(table);
-  uint64_t covered = 0;
-  g_last_error = validate(bytes, instanceData, covered);
+  g_last_error = validate(bytes, instanceData);
   if (g_last_error == QVBIF_OK) apply(bytes, static_cast<uint8_t*>(instanceData));
   return g_last_error;
 }

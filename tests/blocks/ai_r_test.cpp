@@ -143,25 +143,17 @@ TEST_F(Ai, EnoAndInputsAreNeverWritten) {
 
 TEST_F(Ai, OneCallReportsItsElementListInOrder) {
   program_parameters();
-  t.open();
-  qvtest::Recording rec;
-  run();
-  const auto ev = rec.events();
-  const auto s = qvtest::summarize(ev);
-  EXPECT_TRUE(s.faults.empty()) << s.faults.front();
-  EXPECT_EQ(s.enter_reach + s.enter_execute, 57u);
-  EXPECT_EQ(s.exits, 29u);
-  ASSERT_FALSE(ev.empty());
-  EXPECT_EQ(ev[0].code, 807000u);
-  EXPECT_EQ(ev[0].pointer, &r);
-  EXPECT_EQ(ev[0].kind, 6u);
   const std::vector<qvtest::Element> want = {
       {819000, 0x35}, {852000, 0x6B}, {816000, 0x32}, {834000, 0x48}, {852000, 0x6A}, {816000, 0x30},
       {852000, 0x69}, {816000, 0x31}, {846000, 0x60}, {816000, 0x34}, {813000, 0x50}, {813000, 0x2C},
       {810000, 0x28}, {852000, 0x68}, {813000, 0x4C}, {846000, 0x58}, {828000, 0x40}, {846000, 0x5C},
       {849000, 0x64}, {822000, 0x38}, {843000, 0x56}, {843000, 0x57}, {837000, 0x54}, {816000, 0x33},
       {825000, 0x3C}, {840000, 0x55}, {855000, 0x6C}, {831000, 0x44}};
-  EXPECT_EQ(qvtest::elements_of(ev, &r), want);
+  const auto ev = expect_reports(57u, 29u, want);
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev[0].code, 807000u);
+  EXPECT_EQ(ev[0].pointer, &r);
+  EXPECT_EQ(ev[0].kind, 6u);
 }
 
 }  // namespace

@@ -145,14 +145,6 @@ TEST_F(Aired, SameInputsSameRecordWhateverItHeld) {
 }
 
 TEST_F(Aired, OneCallReportsItsElementListInOrder) {
-  t.open();
-  qvtest::Recording rec;
-  run();
-  const auto ev = rec.events();
-  const auto s = qvtest::summarize(ev);
-  EXPECT_TRUE(s.faults.empty());
-  EXPECT_EQ(s.enter_reach + s.enter_execute, 91u);
-  EXPECT_EQ(s.exits, 46u);
   const std::vector<qvtest::Element> want = {
       {819000, 0x91}, {819000, 0x38}, {846000, 0x64}, {855000, 0x3C}, {816000, 0x41}, {813000, 0x94},
       {834000, 0x6D}, {837000, 0x5C}, {813000, 0x98}, {834000, 0x6C}, {837000, 0x3D}, {930000, 0x54},
@@ -162,7 +154,7 @@ TEST_F(Aired, OneCallReportsItsElementListInOrder) {
       {828000, 0x68}, {810000, 0x90}, {846000, 0x80}, {849000, 0x34}, {822000, 0x78}, {831000, 0x4C},
       {843000, 0x52}, {843000, 0x53}, {837000, 0x3E}, {927000, 0x30}, {888000, 0x31}, {816000, 0x42},
       {825000, 0x39}, {831000, 0x44}, {933000, 0x74}};
-  EXPECT_EQ(qvtest::elements_of(ev, &r), want);
+  expect_reports(91u, 46u, want);
 }
 
 }  // namespace

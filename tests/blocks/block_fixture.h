@@ -29,6 +29,23 @@ struct BlockFixture : ::testing::Test {
     qv::Block<Record>::function(&r, &t.entry);
   }
   uint32_t errors() const { return qvoos_error_count(); }
+
+  // One call with the gate open: its Enter and Exit counts, the bracket
+  // invariants, and its elements (code, result offset) in order. Returns
+  // the reports for further checks.
+  std::vector<QvoosEvent> expect_reports(uint32_t enters, uint32_t exits, const std::vector<Element>& want) {
+    t.open();
+    Recording rec;
+    run();
+    t.close();
+    const std::vector<QvoosEvent> ev = rec.events();
+    const TraceSummary s = summarize(ev);
+    EXPECT_TRUE(s.faults.empty()) << (s.faults.empty() ? "" : s.faults.front());
+    EXPECT_EQ(s.enter_reach + s.enter_execute, enters);
+    EXPECT_EQ(s.exits, exits);
+    EXPECT_EQ(elements_of(ev, &r), want);
+    return ev;
+  }
 };
 
 }  // namespace qvtest

@@ -172,14 +172,6 @@ TEST_F(Median, BoolInputBytesAreCountedAsTheyStand) {
 
 TEST_F(Median, OneEvaluationReportsItsElementListInOrder) {
   values(10, 20, 30);
-  t.open();
-  qvtest::Recording rec;
-  run();
-  const auto ev = rec.events();
-  const auto s = qvtest::summarize(ev);
-  EXPECT_TRUE(s.faults.empty());
-  EXPECT_EQ(s.enter_reach + s.enter_execute, 143u);
-  EXPECT_EQ(s.exits, 72u);
   const std::vector<qvtest::Element> want = {
       {900000, 0x04D}, {831000, 0x088}, {870000, 0x12C}, {831000, 0x080}, {900000, 0x04C}, {831000, 0x090},
       {870000, 0x12D}, {831000, 0x08C}, {846000, 0x14C}, {876000, 0x05C}, {867000, 0x142}, {861000, 0x104},
@@ -193,7 +185,7 @@ TEST_F(Median, OneEvaluationReportsItsElementListInOrder) {
       {816000, 0x07E}, {915000, 0x136}, {915000, 0x139}, {915000, 0x137}, {918000, 0x146}, {894000, 0x049},
       {888000, 0x03B}, {855000, 0x056}, {816000, 0x074}, {855000, 0x058}, {816000, 0x07C}, {903000, 0x055},
       {873000, 0x059}, {840000, 0x084}, {831000, 0x068}, {864000, 0x03A}, {888000, 0x03E}};
-  EXPECT_EQ(qvtest::elements_of(ev, &r), want);
+  expect_reports(143u, 72u, want);
 }
 
 }  // namespace

@@ -116,19 +116,11 @@ TEST_F(Oo2, NanChannelGivesAValidNan) {
 TEST_F(Oo2, OneCallReportsItsElementListInOrder) {
   values(50.0f, 50.0f);
   r.ENO.raw = 0x33;
-  t.open();
-  qvtest::Recording rec;
-  run();
-  const auto ev = rec.events();
-  const auto s = qvtest::summarize(ev);
-  EXPECT_TRUE(s.faults.empty());
-  EXPECT_EQ(s.enter_reach + s.enter_execute, 35u);
-  EXPECT_EQ(s.exits, 18u);
   const std::vector<qvtest::Element> want = {
       {864000, 0x58}, {816000, 0x31}, {822000, 0x98}, {849000, 0x5C}, {846000, 0x90}, {876000, 0x94},
       {867000, 0x59}, {861000, 0x34}, {867000, 0x5A}, {861000, 0x68}, {816000, 0x2F}, {870000, 0x60},
       {816000, 0x30}, {873000, 0x8C}, {840000, 0x32}, {831000, 0x64}, {864000, 0x8D}};
-  EXPECT_EQ(qvtest::elements_of(ev, &r), want);
+  expect_reports(35u, 18u, want);
   EXPECT_EQ(r.ENO.raw, 0x33);
   EXPECT_EQ(qv::ticks(r.TON_FAULT.PT), 8 * kSecond);  // PT written before the call
 }
