@@ -55,8 +55,7 @@ void Runner::cycle() {
   view_.set_printing(show);
   module_.set_gate(gate);
   if (options_.real_time) {
-    static const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(start + std::chrono::nanoseconds(module_.time_ns() + module_.period_ns()));
+    std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(module_.time_ns() + module_.period_ns()));
   }
   module_.cycle();
   module_.set_gate(false);
@@ -88,6 +87,7 @@ ScenarioResult Runner::run(const Scenario& s) {
   view_.set_break(options_.break_offset, options_.break_code);
   view_.install();
   module_.reset_time();
+  wall_start_ = std::chrono::steady_clock::now();
   module_.initialise(0);
   print_watch_header();
   auto cycles_for = [&](int64_t ns) {

@@ -3,6 +3,7 @@
 // the breakpoint reports of chosen cycles and halts at a chosen element.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ class Runner {
   std::string current_;
   BreakpointView view_;
   uint64_t scenario_cycles_ = 0;
+  std::chrono::steady_clock::time_point wall_start_;  // t = 0 of this scenario, for --real-time
 };
 
 }  // namespace qvsim
