@@ -6,8 +6,9 @@ set -euo pipefail
 
 # g++-multilib brings the 32-bit C and C++ runtimes, including the 32-bit
 # AddressSanitizer and UBSan libraries; googletest ships the GoogleTest
-# sources the tests are built from; binutils gives nm and readelf.
-packages=(g++-multilib cmake make googletest binutils)
+# sources the tests are built from; binutils gives nm and readelf;
+# nlohmann-json3-dev is the JSON library of the host (header-only).
+packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,49 +1,33 @@
-// The debugger's view of breakpoint reports: every element with its code's
-// name, kind and result field, the field's value after the element, error
-// reports in their place, and a halt at a chosen element.
+// The breakpoint reports of chosen cycles as a person reads them: every
+// function and element with its code's name and result field, the value the
+// element left (a timer: its Q and elapsed time), error reports in place.
 #pragma once
 
 #include <cstdio>
-#include <optional>
-#include <vector>
 
+#include "events.h"
 #include "loaded_module.h"
-#include "qv32/qvoosoff_host.h"
 #include "variable_map.h"
 
 namespace qvsim {
 
-class BreakpointView {
+class BreakpointView : public Listener {
  public:
-  BreakpointView(const LoadedModule& module, const VariableMap& map, std::FILE* out);
-  void install();
-  static void uninstall();
-  void set_printing(bool on) { printing_ = on; }
-  void set_break(std::optional<uint32_t> offset, std::optional<uint32_t> code) {
-    break_offset_ = offset;
-    break_code_ = code;
-  }
-  bool hit() const { return hit_; }
+  BreakpointView(const LoadedModule& module, const VariableMap& map, uint64_t from, uint64_t to, std::FILE* out)
+      : module_(module), map_(map), from_(from), to_(to), out_(out) {}
+
+  bool wants_reports(uint64_t cycle) const override { return cycle >= from_ && cycle <= to_; }
+  void on_cycle_start(const Where& w) override;
+  void on_enter(const Element& e, uint32_t kind) override;
+  void on_exit(const Element& e) override;
+  void on_error(uint32_t error, uint32_t second, const Element* where) override;
 
  private:
-  static void QV_CDECL on_enter(void* ctx, uint32_t code, void* pointer, uint32_t kind, EpdbEntry*);
-  static void QV_CDECL on_exit(void* ctx, EpdbEntry*);
-  static void QV_CDECL on_error(void* ctx, uint32_t error, uint32_t second);
-  void show_record(uint32_t offset);
-  std::string describe(uint32_t offset) const;
-
-  struct Open {
-    uint32_t code;
-    uint32_t offset;
-    bool function;
-  };
   const LoadedModule& module_;
   const VariableMap& map_;
+  uint64_t from_, to_;
   std::FILE* out_;
-  std::vector<Open> stack_;
   bool printing_ = false;
-  bool hit_ = false;
-  std::optional<uint32_t> break_offset_, break_code_;
 };
 
 }  // namespace qvsim

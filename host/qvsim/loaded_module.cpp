@@ -8,11 +8,6 @@
 
 namespace qvsim {
 
-int64_t ticks_after(uint64_t cycles, int64_t period_ns) {
-  const int64_t ns = static_cast<int64_t>(cycles) * period_ns;
-  return ns / 1'000'000'000 * kTicksPerSecond + ns % 1'000'000'000 * kTicksPerSecond / 1'000'000'000;
-}
-
 std::optional<LoadedModule> LoadedModule::open(const std::string& path, const VariableMap& map, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -79,26 +74,23 @@ std::optional<LoadedModule> LoadedModule::open(const std::string& path, const Va
 
 void LoadedModule::initialise(uint32_t reason) { entry_->initFunction(entry_, reason); }
 
-void LoadedModule::reset_time() {
+void LoadedModule::reset_time(int64_t start_ticks) {
   cycles_ = 0;
-  total_cycles_ = 0;
-  base_ns_ = 0;
-  clock_origin_ = qvbif_clock_now();
+  elapsed_ns_ = 0;
+  clock_start_ = start_ticks;
+  qvbif_clock_set(start_ticks);
 }
 
-void LoadedModule::set_period_ns(int64_t ns) {
-  // Keep the time reached so far and count on from it in the new period.
-  clock_origin_ = qvbif_clock_now();
-  base_ns_ = time_ns();
-  cycles_ = 0;
-  period_ns_ = ns;
-}
-
-void LoadedModule::cycle() {
+bool LoadedModule::cycle() {
+  int64_t next = 0;
+  if (__builtin_add_overflow(elapsed_ns_, period_ns_, &next)) return false;
+  int64_t clock = 0;
+  if (__builtin_add_overflow(clock_start_, ticks_for_ns(next), &clock)) return false;
+  elapsed_ns_ = next;
   ++cycles_;
-  ++total_cycles_;
-  qvbif_clock_set(clock_origin_ + ticks_after(cycles_, period_ns_));
+  qvbif_clock_set(clock);
   entry_->epFunction(entry_);
+  return true;
 }
 
 Value LoadedModule::read(const Variable& v) const {

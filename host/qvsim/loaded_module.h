@@ -19,16 +19,21 @@ class LoadedModule {
   static std::optional<LoadedModule> open(const std::string& path, const VariableMap& map, std::string& error);
 
   void initialise(uint32_t reason);
-  void cycle();  // advances the clock by one period, then runs one cycle
-  void set_period_ns(int64_t ns);
+  // Advances simulated time by one period and runs one cycle with the clock
+  // at start + floor(elapsed ns x 1193182 / 10^9), whatever periods led up to
+  // it. False, and no cycle, when the time would leave the nanosecond range.
+  bool cycle();
+  void set_period_ns(int64_t ns) { period_ns_ = ns; }
   int64_t period_ns() const { return period_ns_; }
-  int64_t time_ns() const { return base_ns_ + static_cast<int64_t>(cycles_) * period_ns_; }
-  uint64_t cycles() const { return total_cycles_; }
-  void reset_time();
+  int64_t time_ns() const { return elapsed_ns_; }
+  uint64_t cycles() const { return cycles_; }
+  // t = 0: no cycle run yet, the runtime clock at start_ticks.
+  void reset_time(int64_t start_ticks = 0);
 
   Value read(const Variable& v) const;
   void write(const Variable& v, uint64_t raw);
   void set_gate(bool open) { gate_word_ = open ? 1 : 0; }
+  bool gate() const { return gate_word_ != 0; }
   uint32_t offset_of(const void* pointer) const { return exports_.getDataAddressOffset(pointer, entry_); }
   EpdbEntry* entry() const { return entry_; }
   std::string version_text() const { return version_; }
@@ -47,14 +52,10 @@ class LoadedModule {
   EpdbEntry* entry_ = nullptr;
   std::string version_;
   int64_t period_ns_ = 100'000'000;
-  uint64_t cycles_ = 0;        // cycles in the current period
-  uint64_t total_cycles_ = 0;
-  int64_t base_ns_ = 0;         // simulated time before the current period
-  int64_t clock_origin_ = 0;  // runtime clock at cycle 0
+  int64_t elapsed_ns_ = 0;     // simulated time since reset_time
+  uint64_t cycles_ = 0;        // cycles since reset_time
+  int64_t clock_start_ = 0;    // runtime clock at t = 0
   static inline uint32_t gate_word_ = 0;  // the word dbgFlagRef points to
 };
-
-// The runtime clock in ticks after n cycles of a period, without drift.
-int64_t ticks_after(uint64_t cycles, int64_t period_ns);
 
 }  // namespace qvsim

@@ -1,225 +1,298 @@
 #include "runner.h"
 
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <thread>
 
 namespace qvsim {
 
-Runner::Runner(LoadedModule& module, const VariableMap& map, const RunOptions& options, std::FILE* out)
-    : module_(module), map_(map), options_(options), out_(out), view_(module, map, out) {}
-
-void Runner::print_watch_header() {
-  if (options_.watch.empty()) return;
-  std::fprintf(out_, "%12s", "time");
-  for (const Variable* v : options_.watch) std::fprintf(out_, " %16s", v->name.c_str());
-  std::fprintf(out_, "\n");
+Runner::Runner(LoadedModule& module, const VariableMap& map, Dispatcher& dispatcher, const RunnerOptions& options)
+    : module_(module), map_(map), dispatcher_(dispatcher), options_(options), forcing_(module, map), errors_(map) {
+  dispatcher_.subscribe(&forcing_);
+  dispatcher_.subscribe(&errors_);
 }
 
-void Runner::record_sample() {
-  const double t = static_cast<double>(module_.time_ns()) / 1e9;
-  if (!options_.signals.empty()) {
-    Sample s{t, {}};
-    if (!options_.trace_path.empty()) {
-      char head[64];
-      std::snprintf(head, sizeof head, "%s,%.6f", current_.c_str(), t);
-      trace_rows_ += head;
-    }
-    for (const Variable* v : options_.signals) {
-      const Value value = module_.read(*v);
-      s.values.push_back(numeric(value));
-      if (!options_.trace_path.empty()) {
-        char cell[48];
-        std::snprintf(cell, sizeof cell, ",%.9g", numeric(value));
-        trace_rows_ += cell;
-      }
-    }
-    if (!options_.trace_path.empty()) trace_rows_ += "\n";
-    if (!options_.svg_path.empty()) samples_.push_back(std::move(s));
-  }
-  if (!options_.watch.empty()) {
-    std::fprintf(out_, "%12s", format_seconds(module_.time_ns()).c_str());
-    for (const Variable* v : options_.watch) std::fprintf(out_, " %16s", format_value(module_.read(*v)).c_str());
-    std::fprintf(out_, "\n");
-  }
-}
-
-void Runner::cycle() {
-  for (const auto& [var, value] : forces_) module_.write(*var, value.raw);
-  const uint64_t n = ++scenario_cycles_;
-  const bool show = options_.breakpoints_from != 0 && n >= options_.breakpoints_from && n <= options_.breakpoints_to;
-  const bool gate = show || options_.break_offset || options_.break_code;
-  if (show) std::fprintf(out_, "-- cycle %llu, t = %s --\n", static_cast<unsigned long long>(n),
-                         format_seconds(module_.time_ns() + module_.period_ns()).c_str());
-  view_.set_printing(show);
-  module_.set_gate(gate);
-  if (options_.real_time) {
-    std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(module_.time_ns() + module_.period_ns()));
-  }
-  module_.cycle();
-  module_.set_gate(false);
-  record_sample();
-}
-
-bool Runner::check(const Scenario& s, const Command& c, ScenarioResult& r) {
-  const Value actual = module_.read(*c.condition.var);
-  if (holds(c.condition, actual)) return true;
-  ++r.failures;
-  std::string shown = format_value(actual);
-  if (c.condition.op == Op::Bits) {
-    char bits[32];
-    std::snprintf(bits, sizeof bits, " = 0x%0*llX", static_cast<int>(2 * c.condition.var->size),
-                  static_cast<unsigned long long>(actual.raw));
-    shown += bits;
-  }
-  std::fprintf(out_, "%s:%d: expected %s, actual %s (t = %s, cycle %llu)\n", s.path.c_str(), c.line,
-               c.condition.text.c_str(), shown.c_str(), format_seconds(module_.time_ns()).c_str(),
-               static_cast<unsigned long long>(scenario_cycles_));
-  return false;
-}
-
-ScenarioResult Runner::run(const Scenario& s) {
-  ScenarioResult r{s.path};
-  current_ = s.path;
-  forces_.clear();
-  scenario_cycles_ = 0;
-  view_.set_break(options_.break_offset, options_.break_code);
-  view_.install();
-  module_.reset_time();
-  wall_start_ = std::chrono::steady_clock::now();
-  module_.initialise(0);
-  print_watch_header();
-  auto cycles_for = [&](int64_t ns) {
-    return static_cast<uint64_t>((ns + module_.period_ns() - 1) / module_.period_ns());
-  };
-  for (const Command& c : s.commands) {
-    if (view_.hit()) break;
-    switch (c.kind) {
-      case Command::Set: module_.write(*c.var, c.value.raw); break;
-      case Command::Force:
-        std::erase_if(forces_, [&](const auto& f) { return f.first == c.var; });
-        forces_.push_back({c.var, c.value});
-        module_.write(*c.var, c.value.raw);
-        break;
-      case Command::Release: std::erase_if(forces_, [&](const auto& f) { return f.first == c.var; }); break;
-      case Command::ReleaseAll: forces_.clear(); break;
-      case Command::Run: {
-        const uint64_t n = c.cycles ? c.cycles : cycles_for(c.duration_ns);
-        for (uint64_t i = 0; i < n && !view_.hit(); ++i) cycle();
-        break;
-      }
-      case Command::Expect:
-        ++r.expectations;
-        check(s, c, r);
-        break;
-      case Command::Wait: {
-        ++r.expectations;
-        const uint64_t n = cycles_for(c.duration_ns);
-        bool met = holds(c.condition, module_.read(*c.condition.var));
-        for (uint64_t i = 0; i < n && !met && !view_.hit(); ++i) {
-          cycle();
-          met = holds(c.condition, module_.read(*c.condition.var));
+std::string Runner::show(const Variable& v) const {
+  const Value value = read(v);
+  std::string text = format_value(value);
+  if (v.type == VarType::Byte && map_.local_name(v) == "STATUS") {
+    const BlockInstance* b = map_.block_of(v);
+    if (const auto* bits = b ? map_.status_bits(b->record) : nullptr) {
+      std::string decoded;
+      for (const StatusBit& bit : *bits)
+        if (value.raw & bit.bit) {
+          char head[16];
+          std::snprintf(head, sizeof head, "16#%02X ", bit.bit & 0xFFu);
+          decoded += (decoded.empty() ? "" : "; ") + std::string(head) + bit.meaning;
         }
-        if (!met && !view_.hit()) {
-          ++r.failures;
-          std::fprintf(out_, "%s:%d: %s did not become true within %s, actual %s (t = %s)\n", s.path.c_str(), c.line,
-                       c.condition.text.c_str(), format_seconds(c.duration_ns).c_str(),
-                       format_value(module_.read(*c.condition.var)).c_str(), format_seconds(module_.time_ns()).c_str());
-        }
-        break;
-      }
-      case Command::Hold: {
-        ++r.expectations;
-        const uint64_t n = cycles_for(c.duration_ns);
-        for (uint64_t i = 0; i < n && !view_.hit(); ++i) {
-          cycle();
-          if (!check(s, c, r)) break;
-        }
-        break;
-      }
-      case Command::Init: module_.initialise(c.reason); break;
-      case Command::Period: module_.set_period_ns(c.duration_ns); break;
-      case Command::Echo: std::fprintf(out_, "%s: %s (t = %s)\n", s.path.c_str(), c.text.c_str(), format_seconds(module_.time_ns()).c_str()); break;
+      if (!decoded.empty()) text += " (" + decoded + ")";
     }
   }
-  r.halted = view_.hit();
-  BreakpointView::uninstall();
-  std::fprintf(out_, "%s %s: %u expectations, %u failed, %llu cycles, %s simulated%s\n",
-               r.failures ? "FAIL" : "PASS", s.path.c_str(), r.expectations, r.failures,
-               static_cast<unsigned long long>(scenario_cycles_), format_seconds(module_.time_ns()).c_str(),
-               r.halted ? ", halted at the breakpoint" : "");
-  return r;
+  return text;
 }
 
-namespace {
-
-std::string svg_escape(const std::string& s) {
+std::string Runner::actual(const Condition& c) const {
   std::string out;
-  for (char c : s) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
+  for (const Variable* v : c.variables()) {
+    out += (out.empty() ? "" : ", ") + v->name + " = " + show(*v);
+    bool bits = false;
+    for (const auto& all : c.any)
+      for (const Comparison& cmp : all) bits |= cmp.op == Op::Bits && cmp.var == v;
+    if (bits) {
+      char text[32];
+      std::snprintf(text, sizeof text, " = 0x%0*llX", static_cast<int>(2 * v->size),
+                    static_cast<unsigned long long>(read(*v).raw));
+      out += text;
+    }
   }
   return out;
 }
 
-}  // namespace
+void Runner::report(const Command& c, bool passed, const std::string& message, ScenarioResult& r) {
+  if (!passed) ++r.failures;
+  CheckEvent e{where_, &c, c.text, passed, message};
+  e.where.line = c.line;
+  dispatcher_.each([&](Listener& l) { l.on_check(e); });
+}
 
-bool Runner::finish(std::string& error) {
-  if (!options_.trace_path.empty()) {
-    std::ofstream csv(options_.trace_path);
-    csv << "scenario,time_s";
-    for (const Variable* v : options_.signals) csv << "," << v->name;
-    csv << "\n" << trace_rows_;
-    if (!csv) {
-      error = "cannot write " + options_.trace_path;
-      return false;
+void Runner::apply_inputs(bool at_start) {
+  // A played table: every row whose time has come, the last one holding.
+  const int64_t now = module_.time_ns() + (at_start ? 0 : module_.period_ns());
+  for (Playing& p : playing_) {
+    while (p.next < p.table->rows.size() && p.start_ns + p.table->rows[p.next].time_ns <= now) {
+      const auto& row = p.table->rows[p.next++];
+      for (size_t k = 0; k < p.table->columns.size(); ++k) module_.write(*p.table->columns[k], row.values[k]);
     }
   }
-  if (!options_.svg_path.empty()) {
-    // One panel per signal, stacked, sharing the time axis.
-    const double width = 900, panel = 120, left = 190, right = 20, top = 20;
-    const size_t n = options_.signals.size();
-    const double height = top + n * (panel + 20) + 30;
-    const double t0 = samples_.empty() ? 0 : samples_.front().time_s;
-    const double t1 = samples_.empty() ? 1 : std::max(samples_.back().time_s, t0 + 1e-9);
-    std::ofstream svg(options_.svg_path);
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    const size_t stride = std::max<size_t>(1, samples_.size() / 2000);
-    for (size_t k = 0; k < n; ++k) {
-      double lo = INFINITY, hi = -INFINITY;
-      for (const Sample& s : samples_)
-        if (std::isfinite(s.values[k])) lo = std::min(lo, s.values[k]), hi = std::max(hi, s.values[k]);
-      if (!(lo <= hi)) lo = 0, hi = 1;
-      if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
-      const double y0 = top + k * (panel + 20);
-      svg << "<rect x=\"" << left << "\" y=\"" << y0 << "\" width=\"" << width - left - right << "\" height=\"" << panel
-          << "\" fill=\"none\" stroke=\"#999\"/>\n";
-      svg << "<text x=\"10\" y=\"" << y0 + panel / 2 << "\">" << svg_escape(options_.signals[k]->name) << "</text>\n";
-      svg << "<text x=\"" << left - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi << "</text>\n";
-      svg << "<text x=\"" << left - 5 << "\" y=\"" << y0 + panel << "\" text-anchor=\"end\">" << lo << "</text>\n";
-      svg << "<polyline fill=\"none\" stroke=\"#1565c0\" stroke-width=\"1.5\" points=\"";
-      for (size_t i = 0; i < samples_.size(); i += stride) {
-        const Sample& s = samples_[i];
-        if (!std::isfinite(s.values[k])) continue;
-        const double x = left + (s.time_s - t0) / (t1 - t0) * (width - left - right);
-        const double y = y0 + panel - (s.values[k] - lo) / (hi - lo) * panel;
-        svg << x << "," << y << " ";
+}
+
+void Runner::step_ramps() {
+  for (Ramp& ramp : ramps_) {
+    if (ramp.done >= ramp.cycles) continue;
+    const uint64_t k = ++ramp.done;
+    const double a = numeric(ramp.from), b = numeric(ramp.to);
+    const double x = a + (b - a) * static_cast<double>(k) / static_cast<double>(ramp.cycles);
+    Value v{ramp.var->type, 0};
+    if (k == ramp.cycles) v = ramp.to;  // the last step lands exactly on the end value
+    else if (v.type == VarType::Real) v.raw = std::bit_cast<uint32_t>(static_cast<float>(x));
+    else {
+      const auto n = static_cast<int64_t>(std::llround(x));
+      v.raw = static_cast<uint64_t>(n) & (v.type == VarType::Dint ? 0xFFFFFFFFull
+                                          : (v.type == VarType::Int || v.type == VarType::Uint) ? 0xFFFFull
+                                                                                                : 0xFFull);
+    }
+    module_.write(*ramp.var, v.raw);
+  }
+  std::erase_if(ramps_, [](const Ramp& r) { return r.done >= r.cycles; });
+}
+
+bool Runner::cycle() {
+  if (stopped()) return false;
+  step_ramps();
+  apply_inputs(false);
+  forcing_.apply_before_cycle();
+  const uint64_t n = module_.cycles() + 1;
+  Where next = where_;
+  next.cycle = n;
+  next.time_ns = module_.time_ns() + module_.period_ns();
+  dispatcher_.each([&](Listener& l) { l.on_cycle_start(next); });
+  if (options_.real_time) std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(next.time_ns));
+  module_.set_gate(dispatcher_.wants_reports(n));
+  const bool ran = module_.cycle();
+  module_.set_gate(false);
+  dispatcher_.clear_stack();
+  if (!ran) {
+    time_exhausted_ = true;
+    dispatcher_.each([&](Listener& l) {
+      l.on_note(where_, "simulated time would pass the largest time this host keeps (about 292 years); the scenario stops here");
+    });
+    return false;
+  }
+  where_.cycle = module_.cycles();
+  where_.time_ns = module_.time_ns();
+  dispatcher_.each([&](Listener& l) { l.on_cycle_end(where_); });
+  return !halted_;
+}
+
+bool Runner::check(const Command& c, ScenarioResult& r) {
+  const Reader reader = [this](const Variable& v) { return read(v); };
+  ++r.expectations;
+  const bool ok = holds(c.condition, reader);
+  report(c, ok, ok ? "" : "expected " + c.condition.text + ", actual " + actual(c.condition), r);
+  return ok;
+}
+
+void Runner::write_conflict(const Command& c, ScenarioResult& r) {
+  ++r.expectations;
+  report(c, false, c.var->name + " is still ramping; this write would be overwritten by the ramp's next step", r);
+}
+
+ScenarioResult Runner::run(const Scenario& s) {
+  ScenarioResult r;
+  r.path = s.path;
+  forcing_.release_all();
+  ramps_.clear();
+  playing_.clear();
+  halted_ = time_exhausted_ = false;
+  halt_note_.clear();
+  module_.set_period_ns(options_.period_ns);
+  module_.reset_time();
+  where_ = Where{&s, 0, 0, 0};
+  dispatcher_.each([&](Listener& l) { l.on_scenario_start(s); });
+  module_.initialise(0);
+  wall_start_ = std::chrono::steady_clock::now();
+  const Reader reader = [this](const Variable& v) { return read(v); };
+  auto ramping = [&](const Variable* v) {
+    for (const Ramp& ramp : ramps_)
+      if (ramp.var == v) return true;
+    return false;
+  };
+
+  for (const Command& c : s.commands) {
+    if (stopped()) break;
+    where_.line = c.line;
+    switch (c.kind) {
+      case Command::Set:
+        if (ramping(c.var)) write_conflict(c, r);
+        else module_.write(*c.var, c.value.raw);
+        break;
+      case Command::Force:
+        if (ramping(c.var)) write_conflict(c, r);
+        else forcing_.force(*c.var, c.value);
+        break;
+      case Command::Release: forcing_.release(*c.var); break;
+      case Command::ReleaseAll: forcing_.release_all(); break;
+      case Command::Ramp:
+        if (ramping(c.var)) {
+          write_conflict(c, r);
+          break;
+        }
+        module_.write(*c.var, c.value.raw);
+        ramps_.push_back({c.var, c.value, c.to, cycles_for(c.duration_ns), 0});
+        break;
+      case Command::Play:
+        playing_.push_back({c.table, module_.time_ns(), 0});
+        apply_inputs(true);
+        break;
+      case Command::Run: {
+        const uint64_t n = c.cycles ? c.cycles : cycles_for(c.duration_ns);
+        for (uint64_t i = 0; i < n && cycle(); ++i) {
+        }
+        break;
       }
-      svg << "\"/>\n";
-    }
-    svg << "<text x=\"" << left << "\" y=\"" << height - 8 << "\">" << t0 << " s</text>\n";
-    svg << "<text x=\"" << width - right << "\" y=\"" << height - 8 << "\" text-anchor=\"end\">" << t1
-        << " s (simulated time)</text>\n</svg>\n";
-    if (!svg) {
-      error = "cannot write " + options_.svg_path;
-      return false;
+      case Command::Expect: check(c, r); break;
+      case Command::ExpectErrors: {
+        ++r.expectations;
+        const uint32_t n = errors_.take_since_check(c.error_number);
+        const Comparison cmp{nullptr, c.op, {}, nullptr, {}, {}};
+        bool ok = false;
+        switch (cmp.op) {
+          case Op::Eq: ok = n == c.count; break;
+          case Op::Ne: ok = n != c.count; break;
+          case Op::Lt: ok = n < c.count; break;
+          case Op::Le: ok = n <= c.count; break;
+          case Op::Gt: ok = n > c.count; break;
+          case Op::Ge: ok = n >= c.count; break;
+          case Op::Bits: break;
+        }
+        const std::string which = c.error_number ? "error " + std::to_string(*c.error_number) + " reports"
+                                                 : "error reports";
+        report(c, ok, "expected " + c.text.substr(7) + ", actual " + std::to_string(n) + " " + which +
+                          " since the last check", r);
+        break;
+      }
+      case Command::Wait: {
+        ++r.expectations;
+        const int64_t start = module_.time_ns();
+        const uint64_t n = cycles_for(c.duration_ns);
+        const uint64_t earliest = c.from_ns >= 0 ? cycles_for(c.from_ns) : 0;
+        // The last change of each variable of the condition, for a failure.
+        const auto vars = c.condition.variables();
+        std::vector<Value> before;
+        std::vector<int64_t> changed_at(vars.size(), -1);
+        std::vector<std::string> change(vars.size());
+        for (const Variable* v : vars) before.push_back(read(*v));
+        bool met = false;
+        uint64_t k = 0;
+        while (k < n && cycle()) {
+          ++k;
+          for (size_t i = 0; i < vars.size(); ++i) {
+            const Value now = read(*vars[i]);
+            if (now.raw != before[i].raw) {
+              changed_at[i] = module_.time_ns();
+              change[i] = format_value(before[i]) + " to " + format_value(now);
+              before[i] = now;
+            }
+          }
+          if (holds(c.condition, reader)) {
+            met = true;
+            break;
+          }
+        }
+        if (stopped() && !met) break;
+        const std::string after = " (" + std::to_string(k) + (k == 1 ? " cycle" : " cycles") + " after " +
+                                  format_seconds(start) + ")";
+        if (met && k < earliest) {
+          report(c, false, c.condition.text + " was already true at t = " + format_seconds(module_.time_ns()) + after +
+                               ", before the window from " + format_duration(c.from_ns) + " on",
+                 r);
+          break;
+        }
+        if (met) {
+          report(c, true, c.condition.text + " met at t = " + format_seconds(module_.time_ns()) + after, r);
+          break;
+        }
+        std::string history;
+        for (size_t i = 0; i < vars.size(); ++i) {
+          history += "; " + vars[i]->name;
+          history += changed_at[i] < 0 ? " did not change during the wait"
+                                       : " last changed at t = " + format_seconds(changed_at[i]) + ", from " + change[i];
+        }
+        report(c, false, c.condition.text + " did not become true " +
+                             (c.from_ns >= 0 ? "by " : "within ") + format_duration(c.duration_ns) + ", actual " +
+                             actual(c.condition) + history,
+               r);
+        break;
+      }
+      case Command::Hold: {
+        ++r.expectations;
+        const int64_t start = module_.time_ns();
+        const uint64_t n = cycles_for(c.duration_ns);
+        bool failed = false;
+        for (uint64_t k = 0; k < n && cycle(); ++k) {
+          if (failed || holds(c.condition, reader)) continue;
+          failed = true;
+          report(c, false, c.condition.text + " held for " + format_seconds(module_.time_ns() - module_.period_ns() - start) +
+                               ", then was false at t = " + format_seconds(module_.time_ns()) + ", actual " +
+                               actual(c.condition),
+                 r);
+        }
+        if (!failed && !stopped()) report(c, true, "", r);
+        break;
+      }
+      case Command::Init:
+        module_.initialise(c.reason);
+        if (c.reason == 1)
+          dispatcher_.each([&](Listener& l) {
+            l.on_note(where_, std::string(c.warm_alias ? "init warm is init reason 1" : "init reason 1") +
+                                  ": the runtime initialises everything, as for reason 0 (host values and timers too)");
+          });
+        break;
+      case Command::Period: module_.set_period_ns(c.duration_ns); break;
+      case Command::Echo: dispatcher_.each([&](Listener& l) { l.on_echo(where_, c.text); }); break;
     }
   }
-  return true;
+  r.cycles = module_.cycles();
+  r.time_ns = module_.time_ns();
+  r.errors = errors_.total();
+  r.note = halt_note_;
+  if (time_exhausted_) ++r.failures, r.note = "stopped: simulated time out of range";
+  r.outcome = r.failures ? Outcome::Failed
+              : halted_  ? Outcome::Halted
+              : r.expectations == 0 ? Outcome::NothingChecked
+                                    : Outcome::Passed;
+  if (!r.errors.empty()) r.note += (r.note.empty() ? "" : "; ") + ("error reports: " + errors_.summary());
+  dispatcher_.each([&](Listener& l) { l.on_scenario_end(r); });
+  return r;
 }
 
 }  // namespace qvsim

@@ -1,67 +1,73 @@
-// Runs scenarios on the loaded module and reports their results; records
-// the chosen signals for a CSV trace, a watch table and an SVG chart; shows
-// the breakpoint reports of chosen cycles and halts at a chosen element.
+// Runs scenarios on the loaded module: executes their commands on virtual
+// time, applies forces and played inputs, judges expectations, and tells
+// every listener what happens through the dispatcher.
 #pragma once
 
 #include <chrono>
-#include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "breakpoint_view.h"
+#include "dispatcher.h"
+#include "error_log.h"
+#include "forcing.h"
 #include "loaded_module.h"
 #include "scenario.h"
 
 namespace qvsim {
 
-struct RunOptions {
-  std::vector<const Variable*> signals;  // for --trace and --svg
-  std::vector<const Variable*> watch;
-  std::string trace_path;
-  std::string svg_path;
-  uint64_t breakpoints_from = 0, breakpoints_to = 0;  // cycle range, 0 = none
-  std::optional<uint32_t> break_offset;                // halt at an element writing this offset
-  std::optional<uint32_t> break_code;                  // or at this element code
+struct RunnerOptions {
+  int64_t period_ns = 100'000'000;
   bool real_time = false;
-  bool verbose = false;
-};
-
-struct ScenarioResult {
-  std::string path;
-  uint32_t expectations = 0;
-  uint32_t failures = 0;
-  bool halted = false;
 };
 
 class Runner {
  public:
-  Runner(LoadedModule& module, const VariableMap& map, const RunOptions& options, std::FILE* out);
+  Runner(LoadedModule& module, const VariableMap& map, Dispatcher& dispatcher, const RunnerOptions& options);
   ScenarioResult run(const Scenario& s);
-  // Writes the trace and chart files; false with a message on failure.
-  bool finish(std::string& error);
+  // Ends the scenario after the current cycle: a breakpoint halted it.
+  void halt(const std::string& where) {
+    halted_ = true;
+    halt_note_ = where;
+  }
+  const Where& where() const { return where_; }
 
  private:
-  void cycle();
-  void record_sample();
-  void print_watch_header();
-  bool check(const Scenario& s, const Command& c, ScenarioResult& r);
+  struct Ramp {
+    const Variable* var;
+    Value from, to;
+    uint64_t cycles, done;
+  };
+  struct Playing {
+    std::shared_ptr<const InputTable> table;
+    int64_t start_ns;
+    size_t next;
+  };
+
+  bool cycle();  // false when the scenario must stop
+  void apply_inputs(bool at_start);
+  void step_ramps();
+  bool check(const Command& c, ScenarioResult& r);
+  void report(const Command& c, bool passed, const std::string& message, ScenarioResult& r);
+  std::string actual(const Condition& c) const;
+  std::string show(const Variable& v) const;
+  bool stopped() const { return halted_ || time_exhausted_; }
+  uint64_t cycles_for(int64_t ns) const { return static_cast<uint64_t>(ns / module_.period_ns()); }
+  Value read(const Variable& v) const { return module_.read(v); }
+  void write_conflict(const Command& c, ScenarioResult& r);
 
   LoadedModule& module_;
   const VariableMap& map_;
-  const RunOptions& options_;
-  std::FILE* out_;
-  struct Sample {
-    double time_s;
-    std::vector<double> values;
-  };
-  std::vector<Sample> samples_;
-  std::string trace_rows_;
-  std::vector<std::pair<const Variable*, Value>> forces_;
-  std::string current_;
-  BreakpointView view_;
-  uint64_t scenario_cycles_ = 0;
-  std::chrono::steady_clock::time_point wall_start_;  // t = 0 of this scenario, for --real-time
+  Dispatcher& dispatcher_;
+  RunnerOptions options_;
+  Forcing forcing_;
+  ErrorLog errors_;
+  std::vector<Ramp> ramps_;
+  std::vector<Playing> playing_;
+  Where where_;
+  bool halted_ = false, time_exhausted_ = false;
+  std::string halt_note_;
+  std::chrono::steady_clock::time_point wall_start_;
 };
 
 }  // namespace qvsim

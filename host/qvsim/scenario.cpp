@@ -1,16 +1,54 @@
 #include "scenario.h"
 
-#include <bit>
-#include <cmath>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+
+#include "force_points.h"
 
 namespace qvsim {
 
 namespace {
 
+constexpr size_t kMaxCommands = 1'000'000;  // after expanding repeat and include
+constexpr int kMaxIncludeDepth = 16;
+
+using Params = std::map<std::string, std::string>;
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads a whole file; false with a reason when it is not a readable file.
+bool read_text(const std::string& path, std::string& text, std::string& why) {
+  if (!is_regular_file(path)) {
+    struct stat st{};
+    why = ::stat(path.c_str(), &st) != 0 ? "cannot read the file" : "not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read the file";
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
 // Splits a line into words, dropping a comment: a # that starts a word.
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> split_words(const std::string& line) {
   std::vector<std::string> out;
   std::istringstream in(line);
   std::string w;
@@ -21,132 +59,238 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-std::optional<Op> parse_op(const std::string& s) {
-  if (s == "==" || s == "=") return Op::Eq;
-  if (s == "!=" || s == "<>") return Op::Ne;
-  if (s == "<") return Op::Lt;
-  if (s == "<=") return Op::Le;
-  if (s == ">") return Op::Gt;
-  if (s == ">=") return Op::Ge;
-  if (s == "bits") return Op::Bits;
-  return std::nullopt;
+// Replaces $NAME and ${NAME} by the include's parameters.
+bool substitute(std::string& word, const Params& params, std::string& error) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '$') {
+      out += word[i];
+      continue;
+    }
+    const bool braced = i + 1 < word.size() && word[i + 1] == '{';
+    size_t j = i + (braced ? 2 : 1);
+    const size_t start = j;
+    while (j < word.size() && (std::isalnum(static_cast<unsigned char>(word[j])) || word[j] == '_')) ++j;
+    const std::string name = word.substr(start, j - start);
+    if (name.empty() || (braced && (j >= word.size() || word[j] != '}'))) {
+      error = "'$' must start a parameter ($NAME or ${NAME})";
+      return false;
+    }
+    const auto it = params.find(name);
+    if (it == params.end()) {
+      error = "parameter $" + name + " is not given (include FILE " + name + "=VALUE)";
+      return false;
+    }
+    out += it->second;
+    i = braced ? j : j - 1;
+  }
+  word = out;
+  return true;
 }
 
-struct LineParser {
-  const std::string& path;
+struct Line {
+  std::string file;
   int line;
-  const VariableMap& map;
-  std::vector<std::string>& errors;
+  std::string origin;
+  std::vector<std::string> words;
+  std::string where() const { return file + ":" + std::to_string(line); }
+};
 
-  void fail(const std::string& message) { errors.push_back(path + ":" + std::to_string(line) + ": " + message); }
+class FileReader {
+ public:
+  FileReader(const VariableMap& map, std::vector<std::string>& errors, Scenario& s) : map_(map), errors_(errors), s_(s) {}
 
-  const Variable* variable(const std::string& name) {
-    if (const Variable* v = map.find(name)) return v;
-    std::string message = "unknown name '" + name + "'";
-    const auto near = map.similar(name);
-    if (!near.empty()) {
-      message += " (did you mean";
-      for (size_t i = 0; i < near.size(); ++i) message += (i ? ", " : " ") + near[i];
-      message += "?)";
+  void fail(const Line& at, const std::string& message) { errors_.push_back(at.where() + ": " + message + at.origin); }
+
+  // Reads a file's commands into out, expanding repeat and include.
+  bool read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
+                 std::vector<Command>& out) {
+    std::string text, why;
+    if (!read_text(path, text, why)) {
+      errors_.push_back(path + ": " + why + origin);
+      return false;
     }
-    fail(message);
-    return nullptr;
+    std::vector<Line> lines;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    bool ok = true;
+    while (std::getline(in, raw)) {
+      ++number;
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      Line l{path, number, origin, {}};
+      if (raw.find('\0') != std::string::npos) {
+        fail(l, "the line holds a NUL byte");
+        ok = false;
+        continue;
+      }
+      l.words = split_words(raw);
+      if (l.words.empty()) continue;
+      std::string error;
+      for (std::string& w : l.words)
+        if (w.find('$') != std::string::npos && !substitute(w, params, error)) {
+          fail(l, error);
+          ok = false;
+          break;
+        }
+      if (error.empty()) lines.push_back(std::move(l));
+    }
+    size_t i = 0;
+    return parse_block(lines, i, depth, out, false) && ok;
   }
 
-  std::optional<Value> value(const std::string& text, const Variable& v) {
+ private:
+  // Parses lines[i..] up to a matching "end" (inside repeat) or the end.
+  bool parse_block(const std::vector<Line>& lines, size_t& i, int depth, std::vector<Command>& out, bool in_repeat,
+                   bool* ended = nullptr) {
+    bool ok = true;
+    while (i < lines.size()) {
+      const Line& l = lines[i++];
+      const auto& w = l.words;
+      if (w[0] == "end") {
+        if (w.size() != 1) fail(l, "write: end");
+        if (in_repeat) {
+          *ended = true;
+          return ok && w.size() == 1;
+        }
+        fail(l, "'end' without a 'repeat'");
+        ok = false;
+        continue;
+      }
+      if (w[0] == "repeat") {
+        uint64_t n = 0;
+        const bool count_ok = w.size() == 2 && parse_count(w[1], n);
+        if (!count_ok) fail(l, "write: repeat N (N from 1 to 1000000), then the lines to repeat, then end");
+        std::vector<Command> body;
+        bool ended = false;
+        const bool body_ok = parse_block(lines, i, depth, body, true, &ended);
+        if (!ended) {
+          fail(l, "this repeat has no 'end'");
+          return false;
+        }
+        if (!count_ok || !body_ok) {
+          ok = false;
+          continue;
+        }
+        if (body.size() * n + out.size() > kMaxCommands) {
+          fail(l, "repeat " + w[1] + " expands past " + std::to_string(kMaxCommands) + " commands");
+          ok = false;
+          continue;
+        }
+        for (uint64_t k = 0; k < n; ++k) out.insert(out.end(), body.begin(), body.end());
+        continue;
+      }
+      if (w[0] == "include") {
+        if (!include(l, depth, out)) ok = false;
+        continue;
+      }
+      if (auto c = parse_command(l)) {
+        if (out.size() >= kMaxCommands) {
+          fail(l, "the scenario expands past " + std::to_string(kMaxCommands) + " commands");
+          return false;
+        }
+        out.push_back(std::move(*c));
+      } else {
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  static bool parse_count(const std::string& s, uint64_t& n) {
+    if (s.empty() || s.size() > 7 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return false;
+    n = std::stoull(s);
+    return n >= 1 && n <= 1'000'000;
+  }
+
+  bool include(const Line& l, int depth, std::vector<Command>& out) {
+    const auto& w = l.words;
+    if (w.size() < 2) {
+      fail(l, "write: include FILE [NAME=VALUE ...]");
+      return false;
+    }
+    if (depth >= kMaxIncludeDepth) {
+      fail(l, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files (does a file include itself?)");
+      return false;
+    }
+    Params params;
+    for (size_t k = 2; k < w.size(); ++k) {
+      const size_t eq = w[k].find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == w[k].size()) {
+        fail(l, "'" + w[k] + "' is not a parameter (write NAME=VALUE)");
+        return false;
+      }
+      params[w[k].substr(0, eq)] = w[k].substr(eq + 1);
+    }
+    const std::string path = w[1][0] == '/' ? w[1] : directory_of(l.file) + w[1];
+    s_.files.push_back(path);
+    return read_file(path, params, ", included from " + l.where() + l.origin, depth + 1, out);
+  }
+
+  std::optional<int64_t> duration(const Line& l, const std::string& text) {
+    const auto ns = parse_duration_ns(text);
+    if (!ns) {
+      fail(l, "'" + text.substr(0, 64) + "' is not a duration (write 8s, 100ms, 1m30s or T#2.5s)");
+      return std::nullopt;
+    }
+    if (*ns == 0) {
+      fail(l, "a duration of 0 runs nothing; write at least one cycle");
+      return std::nullopt;
+    }
+    return ns;
+  }
+
+  std::optional<Value> value(const Line& l, const std::string& text, const Variable& v) {
     std::string error;
     auto parsed = parse_value(text, v.type, error);
-    if (!parsed) fail(error + " for " + v.name);
+    if (!parsed) fail(l, error + " for " + v.name);
     return parsed;
   }
 
-  // NAME OP VALUE [tolerance TOL], from w[first]; rest gets the words after it.
-  std::optional<Condition> condition(const std::vector<std::string>& w, size_t first, size_t& next) {
-    if (w.size() < first + 3) {
-      fail("expected a condition: NAME == VALUE");
-      return std::nullopt;
-    }
-    Condition c;
-    c.var = variable(w[first]);
-    if (!c.var) return std::nullopt;
-    const auto op = parse_op(w[first + 1]);
-    if (!op) {
-      fail("unknown comparison '" + w[first + 1] + "' (use == != < <= > >= or bits)");
-      return std::nullopt;
-    }
-    c.op = *op;
-    c.text = w[first] + " " + w[first + 1] + " " + w[first + 2];
-    if (c.op == Op::Bits) {
-      std::string error;
-      const auto bits = parse_bits(w[first + 2], c.var->size, error);
-      if (!bits) {
-        fail(error);
-        return std::nullopt;
-      }
-      c.value = {c.var->type, *bits};
-    } else {
-      const auto v = value(w[first + 2], *c.var);
-      if (!v) return std::nullopt;
-      c.value = *v;
-    }
-    next = first + 3;
-    if (next < w.size() && w[next] == "tolerance") {
-      if (next + 1 >= w.size()) {
-        fail("'tolerance' needs a number");
-        return std::nullopt;
-      }
-      char* end = nullptr;
-      const double tol = std::strtod(w[next + 1].c_str(), &end);
-      if (*end != '\0' || !(tol >= 0)) {
-        fail("'" + w[next + 1] + "' is not a tolerance (a number of 0 or more)");
-        return std::nullopt;
-      }
-      if (c.var->type != VarType::Real && c.var->type != VarType::Time) {
-        fail("a tolerance applies to REAL and TIME values only");
-        return std::nullopt;
-      }
-      c.tolerance = tol;
-      c.text += " tolerance " + w[next + 1];
-      next += 2;
-    }
+  const Variable* variable(const Line& l, const std::string& name) {
+    if (const Variable* v = map_.find(name)) return v;
+    fail(l, unknown_name(map_, name));
+    return nullptr;
+  }
+
+  std::optional<Condition> condition(const Line& l, size_t first, size_t last) {
+    std::string error;
+    auto c = parse_condition(l.words, first, last, map_, error);
+    if (!c) fail(l, error);
     return c;
   }
 
-  std::optional<int64_t> duration(const std::string& text) {
-    const auto ns = parse_duration_ns(text);
-    if (!ns || *ns <= 0) fail("'" + text + "' is not a duration (write 8s, 100ms, 2m)");
-    return ns && *ns > 0 ? ns : std::nullopt;
+  size_t find_word(const std::vector<std::string>& w, const char* word, size_t from) {
+    for (size_t k = from; k < w.size(); ++k)
+      if (w[k] == word) return k;
+    return w.size();
   }
 
-  bool done(const std::vector<std::string>& w, size_t next) {
-    if (next < w.size()) {
-      fail("unexpected '" + w[next] + "'");
-      return false;
-    }
-    return true;
-  }
-
-  std::optional<Command> parse(const std::vector<std::string>& w) {
+  std::optional<Command> parse_command(const Line& l) {
+    const auto& w = l.words;
     Command c;
-    c.line = line;
+    c.file = l.file;
+    c.line = l.line;
+    c.origin = l.origin;
+    for (size_t k = 0; k < w.size(); ++k) c.text += (k ? " " : "") + w[k];
     const std::string& verb = w[0];
-    size_t next = 1;
     if (verb == "set" || verb == "force") {
       c.kind = verb == "set" ? Command::Set : Command::Force;
       if (w.size() != 4 || w[2] != "=") {
-        fail("write: " + verb + " NAME = VALUE");
+        fail(l, "write: " + verb + " NAME = VALUE");
         return std::nullopt;
       }
-      c.var = variable(w[1]);
+      c.var = variable(l, w[1]);
       if (!c.var) return std::nullopt;
-      const auto v = value(w[3], *c.var);
+      const auto v = value(l, w[3], *c.var);
       if (!v) return std::nullopt;
       c.value = *v;
       return c;
     }
     if (verb == "release") {
       if (w.size() != 2) {
-        fail("write: release NAME, or release all");
+        fail(l, "write: release NAME, or release all");
         return std::nullopt;
       }
       if (w[1] == "all") {
@@ -154,54 +298,79 @@ struct LineParser {
         return c;
       }
       c.kind = Command::Release;
-      c.var = variable(w[1]);
+      c.var = variable(l, w[1]);
       return c.var ? std::optional(c) : std::nullopt;
     }
     if (verb == "run") {
       c.kind = Command::Run;
       if (w.size() == 3 && (w[2] == "cycles" || w[2] == "cycle")) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(w[1].c_str(), &end, 10);
-        if (*end != '\0' || n == 0) {
-          fail("'" + w[1] + "' is not a number of cycles");
+        if (!parse_cycles(w[1], c.cycles)) {
+          fail(l, "'" + w[1].substr(0, 64) + "' is not a number of cycles (1 to 10^15)");
           return std::nullopt;
         }
-        c.cycles = n;
         return c;
       }
       if (w.size() != 2) {
-        fail("write: run DURATION, or run N cycles");
+        fail(l, "write: run DURATION, or run N cycles");
         return std::nullopt;
       }
-      const auto d = duration(w[1]);
+      const auto d = duration(l, w[1]);
       if (!d) return std::nullopt;
       c.duration_ns = *d;
       return c;
     }
+    if (verb == "expect" && w.size() >= 2 && w[1] == "errors") return expect_errors(l, c);
     if (verb == "expect" || verb == "wait" || verb == "hold") {
       c.kind = verb == "expect" ? Command::Expect : verb == "wait" ? Command::Wait : Command::Hold;
-      auto cond = condition(w, 1, next);
+      if (c.kind == Command::Expect) {
+        auto cond = condition(l, 1, w.size());
+        if (!cond) return std::nullopt;
+        c.condition = *cond;
+        return c;
+      }
+      const size_t within = find_word(w, c.kind == Command::Wait ? "within" : "for", 1);
+      const size_t between = c.kind == Command::Wait ? find_word(w, "between", 1) : w.size();
+      const size_t stop = std::min(within, between);
+      if (stop == w.size()) {
+        fail(l, c.kind == Command::Wait ? "write: wait CONDITION within DURATION, or wait CONDITION between A and B"
+                                        : "write: hold CONDITION for DURATION");
+        return std::nullopt;
+      }
+      auto cond = condition(l, 1, stop);
       if (!cond) return std::nullopt;
       c.condition = *cond;
-      if (c.kind != Command::Expect) {
-        const char* word = c.kind == Command::Wait ? "within" : "for";
-        if (next + 2 != w.size() || w[next] != word) {
-          fail(std::string("write: ") + verb + " CONDITION " + word + " DURATION");
+      if (stop == within) {
+        if (stop + 2 != w.size()) {
+          fail(l, std::string("write: ") + verb + " CONDITION " + w[stop] + " DURATION");
           return std::nullopt;
         }
-        const auto d = duration(w[next + 1]);
+        const auto d = duration(l, w[stop + 1]);
         if (!d) return std::nullopt;
         c.duration_ns = *d;
         return c;
       }
-      return done(w, next) ? std::optional(c) : std::nullopt;
+      if (stop + 4 != w.size() || w[stop + 2] != "and") {
+        fail(l, "write: wait CONDITION between A and B");
+        return std::nullopt;
+      }
+      const auto a = duration(l, w[stop + 1]);
+      const auto b = duration(l, w[stop + 3]);
+      if (!a || !b) return std::nullopt;
+      if (*a > *b) {
+        fail(l, "the window " + w[stop + 1] + " to " + w[stop + 3] + " ends before it starts");
+        return std::nullopt;
+      }
+      c.from_ns = *a;
+      c.duration_ns = *b;
+      return c;
     }
     if (verb == "init") {
       c.kind = Command::Init;
-      if (w.size() == 2 && w[1] == "warm") c.reason = 1;
-      else if (w.size() == 2 && w[1] == "cold") c.reason = 0;
-      else if (w.size() != 1) {
-        fail("write: init, init cold or init warm");
+      if (w.size() == 1 || (w.size() == 2 && w[1] == "cold")) c.reason = 0;
+      else if (w.size() == 2 && w[1] == "warm") c.reason = 1, c.warm_alias = true;
+      else if (w.size() == 3 && w[1] == "reason" && (w[2] == "0" || w[2] == "1")) c.reason = w[2] == "1" ? 1 : 0;
+      else {
+        fail(l, "write: init, init reason 0 or init reason 1 (init cold and init warm are their other names)");
         return std::nullopt;
       }
       return c;
@@ -209,67 +378,266 @@ struct LineParser {
     if (verb == "period") {
       c.kind = Command::Period;
       if (w.size() != 2) {
-        fail("write: period DURATION");
+        fail(l, "write: period DURATION");
         return std::nullopt;
       }
-      const auto d = duration(w[1]);
-      if (!d) return std::nullopt;
-      c.duration_ns = *d;
+      const auto ns = parse_duration_ns(w[1]);
+      if (!ns) {
+        fail(l, "'" + w[1].substr(0, 64) + "' is not a duration (write 100ms, 1s)");
+        return std::nullopt;
+      }
+      if (*ns < 1'000'000) {
+        fail(l, "a cycle period of " + w[1] + " is too short: the period is at least 1ms");
+        return std::nullopt;
+      }
+      c.duration_ns = *ns;
       return c;
     }
     if (verb == "echo") {
       c.kind = Command::Echo;
+      c.text.clear();
       for (size_t i = 1; i < w.size(); ++i) c.text += (i > 1 ? " " : "") + w[i];
       return c;
     }
-    fail("unknown command '" + verb + "' (set, force, release, run, expect, wait, hold, init, period, echo)");
+    if (verb == "ramp") {
+      c.kind = Command::Ramp;
+      if (w.size() != 8 || w[2] != "from" || w[4] != "to" || w[6] != "over") {
+        fail(l, "write: ramp NAME from A to B over DURATION");
+        return std::nullopt;
+      }
+      c.var = variable(l, w[1]);
+      if (!c.var) return std::nullopt;
+      if (c.var->type == VarType::Bool) {
+        fail(l, "a BOOL cannot ramp; set it, or play a table");
+        return std::nullopt;
+      }
+      const auto a = value(l, w[3], *c.var);
+      const auto b = value(l, w[5], *c.var);
+      const auto d = duration(l, w[7]);
+      if (!a || !b || !d) return std::nullopt;
+      c.value = *a;
+      c.to = *b;
+      c.duration_ns = *d;
+      return c;
+    }
+    if (verb == "play") {
+      c.kind = Command::Play;
+      if (w.size() != 2) {
+        fail(l, "write: play FILE.csv");
+        return std::nullopt;
+      }
+      const std::string path = w[1][0] == '/' ? w[1] : directory_of(l.file) + w[1];
+      s_.files.push_back(path);
+      auto table = read_table(l, path);
+      if (!table) return std::nullopt;
+      c.table = std::move(table);
+      return c;
+    }
+    fail(l, "unknown command '" + verb.substr(0, 64) +
+                "' (set, force, release, run, expect, wait, hold, ramp, play, repeat, include, init, period, echo)");
     return std::nullopt;
   }
+
+  static bool parse_cycles(const std::string& s, uint64_t& n) {
+    if (s.empty() || s.size() > 16 || !std::all_of(s.begin(), s.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+      return false;
+    n = std::stoull(s);
+    return n >= 1 && n <= 1'000'000'000'000'000ull;
+  }
+
+  std::optional<Command> expect_errors(const Line& l, Command& c) {
+    const auto& w = l.words;
+    c.kind = Command::ExpectErrors;
+    size_t i = 2;
+    if (w.size() == 5) {
+      uint64_t n = 0;
+      if (!parse_count(w[2], n)) {
+        fail(l, "'" + w[2] + "' is not an error number");
+        return std::nullopt;
+      }
+      c.error_number = static_cast<uint32_t>(n);
+      i = 3;
+    }
+    static const std::pair<const char*, Op> kOps[] = {{"==", Op::Eq}, {"!=", Op::Ne}, {"<", Op::Lt},
+                                                     {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
+    bool op_ok = false;
+    if (w.size() == i + 2)
+      for (auto [text, op] : kOps)
+        if (w[i] == text) c.op = op, op_ok = true;
+    uint64_t count = 0;
+    const bool count_ok = op_ok && (w[i + 1] == "0" || parse_count(w[i + 1], count));
+    if (!op_ok || !count_ok) {
+      fail(l, "write: expect errors OP COUNT, or expect errors NUMBER OP COUNT (expect errors 140 == 1)");
+      return std::nullopt;
+    }
+    c.count = static_cast<uint32_t>(count);
+    return c;
+  }
+
+  // time,NAME,NAME... then one row per change; times from the play command on.
+  std::shared_ptr<InputTable> read_table(const Line& at, const std::string& path) {
+    std::string text, why;
+    if (!read_text(path, text, why)) {
+      fail(at, path + ": " + why);
+      return nullptr;
+    }
+    auto table = std::make_shared<InputTable>();
+    table->path = path;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    bool header = false, ok = true;
+    auto cells = [](const std::string& row) {
+      std::vector<std::string> out;
+      std::string cell;
+      std::istringstream r(row);
+      while (std::getline(r, cell, ',')) {
+        const size_t a = cell.find_first_not_of(" \t"), b = cell.find_last_not_of(" \t");
+        out.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+      }
+      if (!row.empty() && row.back() == ',') out.push_back("");
+      return out;
+    };
+    auto bad = [&](const std::string& message) {
+      errors_.push_back(path + ":" + std::to_string(number) + ": " + message + ", played from " + at.where() + at.origin);
+      ok = false;
+    };
+    while (std::getline(in, raw)) {
+      ++number;
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      if (raw.find('\0') != std::string::npos) {
+        bad("the line holds a NUL byte");
+        continue;
+      }
+      if (raw.find_first_not_of(" \t") == std::string::npos || raw[raw.find_first_not_of(" \t")] == '#') continue;
+      const auto f = cells(raw);
+      if (!header) {
+        header = true;
+        if (f.size() < 2 || (f[0] != "time" && f[0] != "time_s")) {
+          bad("the first line names the columns: time,NAME,NAME...");
+          return nullptr;
+        }
+        for (size_t k = 1; k < f.size(); ++k) {
+          const Variable* v = map_.find(f[k]);
+          if (!v) bad(unknown_name(map_, f[k]));
+          else if (v->role != Role::Host) bad(why_not_settable(map_, *v));
+          table->columns.push_back(v);
+        }
+        if (!ok) return nullptr;
+        continue;
+      }
+      if (f.size() != table->columns.size() + 1) {
+        bad("expected " + std::to_string(table->columns.size() + 1) + " fields, found " + std::to_string(f.size()));
+        continue;
+      }
+      // A time is a duration (1.5s) or plain seconds (1.5).
+      auto t = parse_duration_ns(f[0]);
+      if (!t && !f[0].empty() && std::isdigit(static_cast<unsigned char>(f[0].back()))) t = parse_duration_ns(f[0] + "s");
+      if (!t) {
+        bad("'" + f[0].substr(0, 64) + "' is not a time (seconds, or a duration such as 1.5s)");
+        continue;
+      }
+      if (!table->rows.empty() && *t < table->rows.back().time_ns) {
+        bad("times must not go backwards");
+        continue;
+      }
+      InputTable::Row row{*t, {}};
+      for (size_t k = 0; k < table->columns.size(); ++k) {
+        std::string error;
+        const auto v = parse_value(f[k + 1], table->columns[k]->type, error);
+        if (!v) {
+          bad(error + " for " + table->columns[k]->name);
+          break;
+        }
+        row.values.push_back(v->raw);
+      }
+      if (row.values.size() == table->columns.size()) table->rows.push_back(std::move(row));
+    }
+    if (ok && table->rows.empty()) bad("the table has no rows");
+    return ok ? table : nullptr;
+  }
+
+  const VariableMap& map_;
+  std::vector<std::string>& errors_;
+  Scenario& s_;
 };
+
+// The nearest durations that are whole cycles, for a refusal.
+std::string whole_cycle_hint(int64_t ns, int64_t period) {
+  const int64_t below = ns / period, above = below + 1;
+  auto cycles = [&](int64_t n) {
+    return format_duration(n * period) + " (" + std::to_string(n) + (n == 1 ? " cycle)" : " cycles)");
+  };
+  return below > 0 ? cycles(below) + " or " + cycles(above) : cycles(above);
+}
+
+// Checks what depends on the order of the commands: durations against the
+// period in force, and writes against what is forced or played.
+void check(const Scenario& s, const VariableMap& map, const ParseOptions& options, std::vector<std::string>& errors) {
+  int64_t period = options.period_ns;
+  std::set<const Variable*> forced, played;
+  auto fail = [&](const Command& c, const std::string& message) {
+    errors.push_back(c.where() + ": " + message + c.origin);
+  };
+  auto whole = [&](const Command& c, int64_t ns, const char* what) {
+    if (ns % period == 0) return;
+    fail(c, std::string(what) + " " + format_duration(ns) + " is not a whole number of cycles at a period of " +
+                format_duration(period) + "; write " + whole_cycle_hint(ns, period));
+  };
+  for (const Command& c : s.commands) {
+    switch (c.kind) {
+      case Command::Period: period = c.duration_ns; break;
+      case Command::Run:
+        if (!c.cycles) whole(c, c.duration_ns, "run");
+        break;
+      case Command::Wait:
+        if (c.from_ns >= 0) whole(c, c.from_ns, "between");
+        whole(c, c.duration_ns, c.from_ns >= 0 ? "and" : "within");
+        break;
+      case Command::Hold: whole(c, c.duration_ns, "for"); break;
+      case Command::Ramp:
+        whole(c, c.duration_ns, "over");
+        [[fallthrough]];
+      case Command::Set: {
+        const std::string why = why_not_settable(map, *c.var);
+        if (!why.empty()) fail(c, why);
+        else if (forced.count(c.var)) fail(c, c.var->name + " is being forced; a set would be overwritten before the next cycle (release it first)");
+        else if (played.count(c.var)) fail(c, c.var->name + " is played from a table; a set would be overwritten");
+        break;
+      }
+      case Command::Force: {
+        std::string why;
+        if (!force_point(map, *c.var, why)) fail(c, "cannot force " + c.var->name + ": " + why);
+        else if (played.count(c.var)) fail(c, c.var->name + " is played from a table; forcing it as well is ambiguous");
+        forced.insert(c.var);
+        break;
+      }
+      case Command::Release:
+        if (!forced.erase(c.var)) fail(c, c.var->name + " is not forced here; release has nothing to do");
+        break;
+      case Command::ReleaseAll: forced.clear(); break;
+      case Command::Play:
+        for (const Variable* v : c.table->columns) {
+          if (forced.count(v)) fail(c, v->name + " is being forced; playing it as well is ambiguous");
+          played.insert(v);
+        }
+        break;
+      default: break;
+    }
+  }
+}
 
 }  // namespace
 
-std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map,
+std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map, const ParseOptions& options,
                                        std::vector<std::string>& errors) {
-  std::ifstream in(path);
-  if (!in) {
-    errors.push_back(path + ": cannot read the file");
-    return std::nullopt;
-  }
-  Scenario s{path, {}};
+  Scenario s{path, {}, {}};
   const size_t errors_before = errors.size();
-  std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    const auto w = words(text);
-    if (w.empty()) continue;
-    LineParser p{path, line, map, errors};
-    if (auto c = p.parse(w)) s.commands.push_back(*c);
-  }
-  if (errors.size() != errors_before) return std::nullopt;
+  FileReader reader(map, errors, s);
+  const bool ok = reader.read_file(path, {}, "", 0, s.commands);
+  if (ok && errors.size() == errors_before) check(s, map, options, errors);
+  if (!ok || errors.size() != errors_before) return std::nullopt;
   return s;
-}
-
-bool holds(const Condition& c, const Value& actual) {
-  if (c.op == Op::Bits) return actual.raw == c.value.raw;
-  const double a = numeric(actual);
-  const double b = numeric(c.value);
-  if (c.var->type == VarType::Real && std::isnan(b)) return (c.op == Op::Eq) == std::isnan(a);
-  if (c.tolerance && (c.op == Op::Eq || c.op == Op::Ne)) {
-    const bool near = std::fabs(a - b) <= *c.tolerance;
-    return c.op == Op::Eq ? near : !near;
-  }
-  switch (c.op) {
-    case Op::Eq: return a == b;
-    case Op::Ne: return a != b;
-    case Op::Lt: return a < b;
-    case Op::Le: return a <= b;
-    case Op::Gt: return a > b;
-    case Op::Ge: return a >= b;
-    case Op::Bits: break;
-  }
-  return false;
 }
 
 }  // namespace qvsim

@@ -1,54 +1,76 @@
-// Scenarios: test cases as line-oriented files.
+// Scenarios: test cases as line-oriented files, read, expanded (repeat,
+// include) and checked whole before anything runs. The language is in the
+// README; in short:
 //
-//   # comment                        period 100ms
-//   set RAW_06 = 2234                force ERR_04 = TRUE      release ERR_04
-//   run 8s | run 10 cycles           init [warm]              echo TEXT
-//   expect OO2_1.STATUS == 16#08     expect AI_01.VALUE == 0.1 tolerance 1e-6
-//   expect AI_01.VALUE bits 0x3DCE4D2F
-//   wait OO2_1.VALID == FALSE within 9s
-//   hold OO2_1.NO_WARN == TRUE for 7s
+//   set NAME = VALUE                 force NAME = VALUE      release NAME | all
+//   run 8s | run 10 cycles           period 100ms            init [cold | warm | reason N]
+//   expect COND                      expect errors [N] OP COUNT
+//   wait COND within 9s              wait COND between 7.9s and 8.1s
+//   hold COND for 7s                 ramp NAME from A to B over 10s
+//   play inputs.csv                  repeat N ... end        include FILE [NAME=VALUE ...]
+//   echo TEXT
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "condition.h"
 #include "values.h"
 #include "variable_map.h"
 
 namespace qvsim {
 
-enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Bits };
-
-struct Condition {
-  const Variable* var = nullptr;
-  Op op = Op::Eq;
-  Value value;
-  std::optional<double> tolerance;
-  std::string text;  // as written, for reports
+// Host inputs played against time: at every cycle the last row whose time
+// (from the play command on) has been reached holds.
+struct InputTable {
+  std::string path;
+  std::vector<const Variable*> columns;
+  struct Row {
+    int64_t time_ns;
+    std::vector<uint64_t> values;
+  };
+  std::vector<Row> rows;
 };
 
 struct Command {
-  enum Kind { Set, Force, Release, ReleaseAll, Run, Expect, Wait, Hold, Init, Period, Echo } kind = Echo;
+  enum Kind {
+    Set, Force, Release, ReleaseAll, Run, Expect, ExpectErrors, Wait, Hold, Init, Period, Echo, Ramp, Play
+  } kind = Echo;
+  std::string file;  // the file it was written in (an included file's own)
   int line = 0;
+  std::string origin;  // ", included from a.qvs:3" or empty
   const Variable* var = nullptr;
-  Value value;
-  Condition condition;
-  int64_t duration_ns = 0;    // Run, Wait, Hold, Period
-  uint64_t cycles = 0;        // Run with a cycle count
-  uint32_t reason = 0;        // Init
-  std::string text;           // Echo
+  Value value;          // Set, Force; Ramp: from
+  Value to;             // Ramp: to
+  Condition condition;  // Expect, Wait, Hold
+  int64_t duration_ns = 0;  // Run, Wait (within or the end of between), Hold, Period, Ramp
+  int64_t from_ns = -1;     // Wait between: the start of the window
+  uint64_t cycles = 0;      // Run with a cycle count
+  uint32_t reason = 0;      // Init
+  bool warm_alias = false;  // Init written as "init warm"
+  std::optional<uint32_t> error_number;  // ExpectErrors: only this error
+  Op op = Op::Eq;                        // ExpectErrors
+  uint32_t count = 0;                    // ExpectErrors
+  std::shared_ptr<const InputTable> table;  // Play
+  std::string text;                      // Echo; the command as written
+  std::string where() const { return file + ":" + std::to_string(line); }
 };
 
 struct Scenario {
   std::string path;
   std::vector<Command> commands;
+  std::vector<std::string> files;  // included files and played tables
 };
 
-// Parses a scenario file; every mistake is reported as "file:line: message".
-std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map,
-                                       std::vector<std::string>& errors);
+struct ParseOptions {
+  int64_t period_ns = 100'000'000;  // the period the scenario starts with
+};
 
-bool holds(const Condition& c, const Value& actual);
+// Reads, expands and checks a scenario file; every mistake is reported as
+// "file:line: message" (an included file's line, and where it was included).
+std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map,
+                                       const ParseOptions& options, std::vector<std::string>& errors);
 
 }  // namespace qvsim

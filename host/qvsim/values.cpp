@@ -1,11 +1,13 @@
 #include "values.h"
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <numeric>
 
 namespace qvsim {
 
@@ -14,6 +16,10 @@ namespace {
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+bool starts_with_ci(const std::string& s, const char* prefix, size_t n) {
+  return s.size() >= n && upper(s.substr(0, n)) == prefix;
 }
 
 // Integer in decimal, 16#hex, 0xhex or 2#binary; nullopt when not a number.
@@ -30,39 +36,96 @@ std::optional<int64_t> parse_integer(const std::string& text) {
   else if (s.rfind("2#", 0) == 0) base = 2, s = s.substr(2);
   std::erase(s, '_');
   if (s.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(s.c_str(), &end, base);
-  if (*end != '\0' || errno == ERANGE || v > (1ull << 62)) return std::nullopt;
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || end != s.data() + s.size() || v > (1ull << 62)) return std::nullopt;
   return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+}
+
+std::string shortest(float f) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, f);
+  return std::string(text, r.ptr);
 }
 
 }  // namespace
 
+int64_t ticks_for_ns(int64_t ns) {
+  // ns = q * 10^9 + r with 0 <= r < 10^9, so floor(ns * f / 10^9) is
+  // q * f + floor(r * f / 10^9), and neither product overflows.
+  int64_t q = ns / kNsPerSecond;
+  int64_t r = ns % kNsPerSecond;
+  if (r < 0) r += kNsPerSecond, q -= 1;
+  return q * kTicksPerSecond + r * kTicksPerSecond / kNsPerSecond;
+}
+
 std::optional<int64_t> parse_duration_ns(const std::string& text) {
   std::string s = text;
-  if (s.rfind("T#", 0) == 0 || s.rfind("t#", 0) == 0) s = s.substr(2);
+  if (starts_with_ci(s, "TIME#", 5)) s = s.substr(5);
+  else if (starts_with_ci(s, "T#", 2)) s = s.substr(2);
+  s = upper(s);
+  std::erase(s, '_');
   if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double number = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || !std::isfinite(number)) return std::nullopt;
-  const std::string unit = end;
-  double scale = 0;
-  if (unit == "s") scale = 1e9;
-  else if (unit == "ms") scale = 1e6;
-  else if (unit == "us") scale = 1e3;
-  else if (unit == "m" || unit == "min") scale = 60e9;
-  else if (unit == "h") scale = 3600e9;
-  else return std::nullopt;
-  const double ns = number * scale;
-  if (std::fabs(ns) > 9.2e18) return std::nullopt;
-  return static_cast<int64_t>(std::llround(ns));
+  // One or more parts, each a decimal number and a unit: 1M30S, 1.5S.
+  int64_t total = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t start = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    std::string whole = s.substr(start, i - start), fraction;
+    if (i < s.size() && s[i] == '.') {
+      const size_t f = ++i;
+      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      fraction = s.substr(f, i - f);
+    }
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    const size_t u = i;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    const std::string unit = s.substr(u, i - u);
+    int64_t scale = 0;
+    if (unit == "D") scale = 86400 * kNsPerSecond;
+    else if (unit == "H") scale = 3600 * kNsPerSecond;
+    else if (unit == "M" || unit == "MIN") scale = 60 * kNsPerSecond;
+    else if (unit == "S") scale = kNsPerSecond;
+    else if (unit == "MS") scale = 1'000'000;
+    else if (unit == "US") scale = 1'000;
+    else if (unit == "NS") scale = 1;
+    else return std::nullopt;
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (whole.size() > 19 || fraction.size() > 18) return std::nullopt;
+    int64_t part = 0, frac = 0, denominator = 1;
+    for (char c : whole)
+      if (__builtin_mul_overflow(part, 10, &part) || __builtin_add_overflow(part, c - '0', &part)) return std::nullopt;
+    if (__builtin_mul_overflow(part, scale, &part)) return std::nullopt;
+    for (char c : fraction) frac = frac * 10 + (c - '0'), denominator *= 10;
+    // frac / denominator of a unit must be a whole number of nanoseconds.
+    const int64_t g = std::gcd(scale, denominator);
+    if (frac % (denominator / g) != 0) return std::nullopt;
+    int64_t frac_ns = 0;
+    if (__builtin_mul_overflow(frac / (denominator / g), scale / g, &frac_ns)) return std::nullopt;
+    if (__builtin_add_overflow(total, part, &total) || __builtin_add_overflow(total, frac_ns, &total)) return std::nullopt;
+  }
+  return static_cast<int64_t>(total);
 }
 
 std::string format_seconds(int64_t ns) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ns) / 1e9);
+  const int64_t ms = ns / 1'000'000;
+  const int64_t rest = ns % 1'000'000;
+  if (rest == 0) {
+    std::snprintf(text, sizeof text, "%lld.%03lld s", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%.9f s", static_cast<double>(ns) / 1e9);
+  }
   return text;
+}
+
+std::string format_duration(int64_t ns) {
+  if (ns % kNsPerSecond == 0) return std::to_string(ns / kNsPerSecond) + "s";
+  if (ns % 1'000'000 == 0) return std::to_string(ns / 1'000'000) + "ms";
+  if (ns % 1'000 == 0) return std::to_string(ns / 1'000) + "us";
+  return std::to_string(ns) + "ns";
 }
 
 std::optional<Value> parse_value(const std::string& text, VarType t, std::string& error) {
@@ -78,7 +141,9 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
               std::to_string(hi) + ")";
       return false;
     }
-    v.raw = static_cast<uint64_t>(*n) & (t == VarType::Dint ? 0xFFFFFFFFull : t == VarType::Int || t == VarType::Uint ? 0xFFFFull : 0xFFull);
+    v.raw = static_cast<uint64_t>(*n) & (t == VarType::Dint                         ? 0xFFFFFFFFull
+                                         : t == VarType::Int || t == VarType::Uint ? 0xFFFFull
+                                                                                   : 0xFFull);
     return true;
   };
   switch (t) {
@@ -86,8 +151,15 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
       const std::string u = upper(text);
       if (u == "TRUE" || u == "1") v.raw = 1;
       else if (u == "FALSE" || u == "0") v.raw = 0;
-      else {
-        error = "'" + text + "' is not a BOOL (TRUE or FALSE)";
+      else if (u.rfind("16#", 0) == 0 || u.rfind("0X", 0) == 0) {
+        const auto n = parse_integer(text);
+        if (!n || *n < 0 || *n > 255) {
+          error = "'" + text + "' is not a BOOL byte (16#00 to 16#FF)";
+          return std::nullopt;
+        }
+        v.raw = static_cast<uint64_t>(*n);
+      } else {
+        error = "'" + text + "' is not a BOOL (TRUE, FALSE or a raw byte such as 16#02)";
         return std::nullopt;
       }
       return v;
@@ -98,27 +170,58 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
     case VarType::Uint: return integer_in(0, 65535) ? std::optional(v) : std::nullopt;
     case VarType::Dint: return integer_in(INT32_MIN, INT32_MAX) ? std::optional(v) : std::nullopt;
     case VarType::Real: {
-      char* end = nullptr;
-      const float f = std::strtof(text.c_str(), &end);
-      if (text.empty() || *end != '\0') {
-        error = "'" + text + "' is not a REAL number";
-        return std::nullopt;
-      }
-      if (std::isinf(f) && upper(text).find("INF") == std::string::npos) {
-        error = text + " is out of range for REAL";
-        return std::nullopt;
+      const std::string u = upper(text);
+      float f = 0;
+      if (u == "NAN" || u == "+NAN") f = std::bit_cast<float>(0x7FC00000u);
+      else if (u == "-NAN") f = std::bit_cast<float>(0xFFC00000u);
+      else if (u == "INF" || u == "+INF" || u == "INFINITY") f = INFINITY;
+      else if (u == "-INF" || u == "-INFINITY") f = -INFINITY;
+      else {
+        const char* first = text.data() + (text.size() > 0 && text[0] == '+' ? 1 : 0);
+        const auto [end, ec] = std::from_chars(first, text.data() + text.size(), f);
+        if (text.empty() || end != text.data() + text.size() || ec == std::errc::invalid_argument) {
+          error = "'" + text + "' is not a REAL number";
+          return std::nullopt;
+        }
+        if (ec == std::errc::result_out_of_range) {
+          // from_chars reports both overflow and underflow; only overflow is
+          // an error: a tiny number rounds to a denormal or zero, as IEEE says.
+          if (std::fabs(std::strtod(text.c_str(), nullptr)) > 1.0) {
+            error = text + " is out of range for REAL";
+            return std::nullopt;
+          }
+          f = std::strtof(text.c_str(), nullptr);
+        }
       }
       v.raw = std::bit_cast<uint32_t>(f);
       return v;
     }
     case VarType::Time: {
-      const auto ns = parse_duration_ns(text);
+      const std::string u = upper(text);
+      if (u.size() > 5 && u.ends_with("TICKS")) {
+        const auto n = parse_integer(text.substr(0, text.size() - 5));
+        if (!n) {
+          error = "'" + text + "' is not a tick count";
+          return std::nullopt;
+        }
+        v.raw = static_cast<uint64_t>(*n);
+        return v;
+      }
+      const bool negative = !text.empty() && text[0] == '-';
+      const auto ns = parse_duration_ns(negative ? text.substr(1) : text);
       if (!ns) {
-        error = "'" + text + "' is not a TIME (write 8s, 100ms or T#1.5s)";
+        error = "'" + text + "' is not a TIME (write 8s, 100ms, T#1m30s or 119318ticks)";
         return std::nullopt;
       }
-      const int64_t ticks = static_cast<int64_t>(std::llround(static_cast<double>(*ns) * kTicksPerSecond / 1e9));
-      v.raw = static_cast<uint64_t>(ticks);
+      const int64_t ticks = ticks_for_ns(*ns);
+      if ((*ns % kNsPerSecond) * kTicksPerSecond % kNsPerSecond != 0) {
+        // Not a whole number of ticks (1/1193182 s): say which ones are near.
+        const int64_t above = ticks + 1;
+        error = "'" + text + "' is not a whole number of ticks (1 s = 1193182 ticks); write " +
+                std::to_string(ticks) + "ticks or " + std::to_string(above) + "ticks";
+        return std::nullopt;
+      }
+      v.raw = static_cast<uint64_t>(negative ? -ticks : ticks);
       return v;
     }
   }
@@ -149,26 +252,43 @@ double numeric(const Value& v) {
   return 0;
 }
 
+std::string format_number(const Value& v) {
+  switch (v.type) {
+    case VarType::Real: {
+      const float f = std::bit_cast<float>(static_cast<uint32_t>(v.raw));
+      if (std::isnan(f)) return "nan";
+      return shortest(f);
+    }
+    case VarType::Time: {
+      char text[48];
+      const auto r = std::to_chars(text, text + sizeof text, numeric(v));
+      return std::string(text, r.ptr);
+    }
+    default: {
+      const auto n = static_cast<long long>(numeric(v));
+      return std::to_string(n);
+    }
+  }
+}
+
 std::string format_value(const Value& v) {
   char text[64];
   switch (v.type) {
     case VarType::Bool: {
       const unsigned byte = v.raw & 0xFF;
-      if (byte > 1) std::snprintf(text, sizeof text, "TRUE (byte %u)", byte);
+      if (byte > 1) std::snprintf(text, sizeof text, "TRUE (byte 16#%02X)", byte);
       else std::snprintf(text, sizeof text, "%s", byte ? "TRUE" : "FALSE");
-      break;
+      return text;
     }
-    case VarType::Byte: std::snprintf(text, sizeof text, "16#%02X", static_cast<unsigned>(v.raw & 0xFF)); break;
-    case VarType::Real: std::snprintf(text, sizeof text, "%.9g", numeric(v)); break;
+    case VarType::Byte: std::snprintf(text, sizeof text, "16#%02X", static_cast<unsigned>(v.raw & 0xFF)); return text;
+    case VarType::Real: return format_number(v);
     case VarType::Time: {
       const auto ticks = static_cast<int64_t>(v.raw);
-      if (ticks % kTicksPerSecond == 0) std::snprintf(text, sizeof text, "%llds", static_cast<long long>(ticks / kTicksPerSecond));
-      else std::snprintf(text, sizeof text, "%.6gs (%lld ticks)", numeric(v), static_cast<long long>(ticks));
-      break;
+      if (ticks % kTicksPerSecond == 0) return std::to_string(ticks / kTicksPerSecond) + "s";
+      return format_number(v) + "s (" + std::to_string(ticks) + " ticks)";
     }
-    default: std::snprintf(text, sizeof text, "%.0f", numeric(v)); break;
+    default: return format_number(v);
   }
-  return text;
 }
 
 }  // namespace qvsim

@@ -11,6 +11,7 @@
 namespace qvsim {
 
 inline constexpr int64_t kTicksPerSecond = 1193182;
+inline constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 // A value as the bytes of its variable (little-endian, up to 8 bytes).
 struct Value {
@@ -18,21 +19,37 @@ struct Value {
   uint64_t raw = 0;
 };
 
-// Parses text as a value of type t: BOOL TRUE/FALSE/1/0; integers in decimal,
-// 16#FF or 0xFF, range-checked; REAL as a decimal number, nan or inf; TIME
-// as a duration (8s, 100ms, T#1.5s). On failure says why in error.
+// Parses text as a value of type t:
+//   BOOL   TRUE / FALSE (any case), 1 / 0, or a raw byte 16#02 / 0x02
+//   BYTE, USINT, INT, UINT, DINT   decimal, 16#FF, 0xFF or 2#1010, range-checked
+//   REAL   a decimal number, nan, inf, -inf; refused when it overflows REAL
+//   TIME   a duration (8s, T#1m30s, TIME#500ms) that is a whole number of
+//          ticks, or a tick count (119318ticks)
+// On failure says why in error.
 std::optional<Value> parse_value(const std::string& text, VarType t, std::string& error);
 
 // Parses a bit pattern for a variable of size bytes (0x447A0000 or 16#...).
 std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::string& error);
 
-// The value as a person reads it: TRUE, 16#08, -25536, 50.125, 8s.
+// The value as a person reads it: TRUE, 16#08, -25536, 50.125, 8s. A REAL is
+// the shortest text that reads back to the same float.
 std::string format_value(const Value& v);
-// A plain number for CSV files and charts (BOOL 0/1, TIME in seconds).
+// A number as a CSV or chart reads it: BOOL 0/1, TIME in seconds, a REAL as
+// the shortest text of the float.
+std::string format_number(const Value& v);
 double numeric(const Value& v);
 
-// Durations: 8s, 7.5s, 100ms, 2m, 1h, T#8s; returns nanoseconds.
+// Durations as IEC time literals or plain: 8s, 7.5s, 100ms, 1m30s, 2h, 1d,
+// 250us, T#8S, TIME#500ms; any case. Exact to the nanosecond: a duration
+// finer than that, or longer than the nanosecond range, is refused.
 std::optional<int64_t> parse_duration_ns(const std::string& text);
+// Seconds with three decimals, as results are reported: "8.100 s".
 std::string format_seconds(int64_t ns);
+// A duration as it would be written in a scenario: "8s", "100ms", "1.25s".
+std::string format_duration(int64_t ns);
+
+// The runtime clock's ticks for a simulated time: floor(ns x 1193182 / 10^9),
+// exact over the whole range of ns.
+int64_t ticks_for_ns(int64_t ns);
 
 }  // namespace qvsim

@@ -37,6 +37,10 @@ enum : uint32_t {
   QVBIF_E_AREAS = 6       // no room to register another area
 };
 uint32_t QV_CDECL qvbif_last_error(void);
+
+// The elapsed time (ET) in ticks that this library's on-delay timer keeps in
+// the state bytes of a TON record: 0 while IN is FALSE, at most PT.
+int64_t QV_CDECL qvbif_ton_elapsed(const void* ton_record);
 const char* QV_CDECL qvbif_error_text(uint32_t code);
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/qvbifoff/clock.h"
+#include "qv32/qvbifoff_host.h"
 #include "qv32/runtime_functions.h"
 #include "runtime/ton.h"
 
@@ -45,4 +46,10 @@ extern "C" QV_EXPORT void QV_CDECL QV_fv_TON(void* record) {
     ton->Q = done ? qv::kTrue : qv::kFalse;
   }
   std::memcpy(&ton->STATE, &state, sizeof state);
+}
+
+extern "C" QV_EXPORT int64_t QV_CDECL qvbif_ton_elapsed(const void* record) {
+  TonState state;
+  std::memcpy(&state, &static_cast<const qv::Ton*>(record)->STATE, sizeof state);
+  return qv::ticks(state.elapsed);
 }

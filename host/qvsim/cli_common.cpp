@@ -1,0 +1,78 @@
+#include "cli_common.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <sstream>
+
+#include "condition.h"
+
+namespace qvsim::cli {
+
+std::string default_module_path() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "./qv32code.so";
+  path[n] = '\0';
+  const std::string s = path;
+  return s.substr(0, s.rfind('/')) + "/qv32code.so";
+}
+
+bool load(const std::string& module_path, std::string map_path, bool with_module, Loaded& out) {
+  if (map_path.empty()) {
+    map_path = module_path;
+    const size_t dot = map_path.rfind(".so");
+    map_path = (dot == std::string::npos ? map_path : map_path.substr(0, dot)) + ".vars";
+  }
+  std::string error;
+  out.map = VariableMap::load(map_path, error);
+  if (!out.map) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    return false;
+  }
+  if (!with_module) return true;
+  out.module = LoadedModule::open(module_path, *out.map, error);
+  if (!out.module) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> out;
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+    if (a != std::string::npos) out.push_back(item.substr(a, b - a + 1));
+  }
+  return out;
+}
+
+bool names(const VariableMap& map, const std::string& list, const char* option, std::vector<const Variable*>& out) {
+  bool ok = true;
+  for (const std::string& n : split_list(list)) {
+    if (const Variable* v = map.find(n)) out.push_back(v);
+    else {
+      std::fprintf(stderr, "qvsim: %s: %s\n", option, unknown_name(map, n).c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool cycle_range(const std::string& text, uint64_t& from, uint64_t& to) {
+  unsigned long long a = 0, b = 0;
+  char dash = 0, extra = 0;
+  const int n = std::sscanf(text.c_str(), "%llu%c%llu%c", &a, &dash, &b, &extra);
+  if (text.empty() || text[0] == '-' || text.find('-', 1) != text.rfind('-')) return false;
+  if (n == 1) b = a;
+  else if (n != 3 || dash != '-') return false;
+  if (a == 0 || b < a) return false;
+  from = a, to = b;
+  return true;
+}
+
+}  // namespace qvsim::cli

@@ -1,0 +1,244 @@
+// qvsim run: options into one set of parts, connected through the dispatcher.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "break_at.h"
+#include "breakpoint_view.h"
+#include "cli.h"
+#include "cli_common.h"
+#include "console_report.h"
+#include "csv_trace.h"
+#include "dispatcher.h"
+#include "exit_status.h"
+#include "runner.h"
+#include "scenario.h"
+#include "svg_chart.h"
+#include "watch_table.h"
+
+namespace qvsim::cli {
+
+namespace {
+
+const char* kRunUsage =
+    "usage: qvsim run [OPTIONS] FILE...\n"
+    "\n"
+    "Each scenario starts from a freshly initialised program at t = 0. Cycles run\n"
+    "one period apart on virtual time, as fast as the machine allows.\n"
+    "\n"
+    "options:\n"
+    "  --module PATH         the code module (default: qv32code.so beside qvsim)\n"
+    "  --map PATH            the variable map (default: the module's .vars file)\n"
+    "  --period DURATION     cycle period (default 100ms)\n"
+    "  --real-time           pace cycles to the wall clock\n"
+    "  --watch NAMES         print these variables after every cycle (comma-separated)\n"
+    "  --signals NAMES       the variables for --trace and --svg (comma-separated)\n"
+    "  --trace FILE.csv      write the signals after every cycle (- for standard\n"
+    "                        output; the results then go to standard error)\n"
+    "  --svg FILE.svg        draw the signals over time, one chart per scenario\n"
+    "  --breakpoints N[-M]   show every element of cycles N to M with its result\n"
+    "  --break-at NAME|CODE  halt at the element that writes NAME (or at the call of\n"
+    "                        block NAME), or that has element code CODE (number or\n"
+    "                        name, e.g. \"DIV REAL\"), and show the block's record\n"
+    "  --break-cycles N[-M]  --break-at only in cycles N to M\n"
+    "\n"
+    "The scenario language is in the README. Exit status: 0 all passed, 1 a\n"
+    "failure, 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
+    "nothing, 5 interrupted.\n";
+
+struct Options {
+  std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
+      break_cycles;
+  bool real_time = false;
+  std::vector<std::string> files;
+};
+
+// The element --break-at NAME stops at, or why there is none.
+bool break_target(const VariableMap& map, const std::string& name, BreakTarget& t) {
+  for (const BlockInstance& b : map.blocks())
+    if (b.name == name) {
+      t.offset = b.offset, t.block = true;
+      return true;
+    }
+  const Variable* v = map.find(name);
+  if (v == nullptr) {
+    if (const auto code = map.code_by_name(name)) {
+      t.code = *code;
+      return true;
+    }
+    std::fprintf(stderr, "qvsim: --break-at: %s, nor an element code\n", unknown_name(map, name).c_str());
+    return false;
+  }
+  if (const ElementInfo* e = map.element_at(v->offset); e && e->name == v->name) {
+    t.offset = e->offset;
+    return true;
+  }
+  if (v->role == Role::Timer) {
+    const std::string timer = v->name.substr(0, v->name.rfind('.'));
+    if (const Variable* in = map.find(timer + ".IN"))
+      if (const ElementInfo* e = map.element_at(in->offset)) {
+        t.offset = e->offset;
+        return true;
+      }
+  }
+  std::string why;
+  if (const OutputCopy* c = map.copy_of(*v)) {
+    const std::string source = map.block_of(*v)->name + "." + c->source;
+    const Variable* s = map.find(source);
+    const ElementInfo* e = s ? map.element_at(s->offset) : nullptr;
+    why = "it is an output copy made without a report; the element that computes it is " + source +
+          (e ? " (" + map.code_name(e->code) + ")" : std::string());
+  } else if (v->role == Role::Host) {
+    why = "it is written by the host";
+  } else if (const BlockInstance* b = map.block_of(*v)) {
+    why = "it is written by the caller before the call of " + b->name + "; --break-at " + b->name +
+          " stops at that call";
+  }
+  std::fprintf(stderr, "qvsim: --break-at %s: no element writes it%s%s\n", name.c_str(), why.empty() ? "" : ": ",
+               why.c_str());
+  return false;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Options o;
+  o.module_path = default_module_path();
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "qvsim: %s needs a value\n", a.c_str());
+        std::exit(static_cast<int>(ExitStatus::BadInput));
+      }
+      into = argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kRunUsage, stdout);
+      return 0;
+    }
+    if (a == "--module") value(o.module_path);
+    else if (a == "--map") value(o.map_path);
+    else if (a == "--period") value(o.period);
+    else if (a == "--watch") value(o.watch);
+    else if (a == "--signals") value(o.signals);
+    else if (a == "--trace") value(o.trace);
+    else if (a == "--svg") value(o.svg);
+    else if (a == "--breakpoints") value(o.breakpoints);
+    else if (a == "--break-at") value(o.break_at);
+    else if (a == "--break-cycles") value(o.break_cycles);
+    else if (a == "--real-time") o.real_time = true;
+    else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "qvsim: unknown option %s (see qvsim run --help)\n", a.c_str());
+      return static_cast<int>(ExitStatus::BadInput);
+    } else o.files.push_back(a);
+  }
+  constexpr int kBad = static_cast<int>(ExitStatus::BadInput);
+  if (o.files.empty()) {
+    std::fprintf(stderr, "qvsim: no scenario file given (see qvsim run --help)\n");
+    return kBad;
+  }
+  Loaded loaded;
+  if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
+  const VariableMap& map = *loaded.map;
+  LoadedModule& module = *loaded.module;
+
+  bool bad = false;
+  std::vector<const Variable*> watch, signals;
+  bad |= !names(map, o.watch, "--watch", watch);
+  bad |= !names(map, o.signals, "--signals", signals);
+  if ((!o.trace.empty() || !o.svg.empty()) && signals.empty() && o.signals.empty()) {
+    std::fprintf(stderr, "qvsim: --trace and --svg need --signals NAMES\n");
+    bad = true;
+  }
+  if (!o.signals.empty() && o.trace.empty() && o.svg.empty()) {
+    std::fprintf(stderr, "qvsim: --signals does nothing alone: add --trace FILE.csv or --svg FILE.svg\n");
+    bad = true;
+  }
+  const auto period_ns = parse_duration_ns(o.period);
+  if (!period_ns || *period_ns < 1'000'000) {
+    std::fprintf(stderr, "qvsim: --period '%s' is not a duration of at least 1ms\n", o.period.c_str());
+    bad = true;
+  }
+  uint64_t bp_from = 0, bp_to = 0;
+  if (!o.breakpoints.empty() && !cycle_range(o.breakpoints, bp_from, bp_to)) {
+    std::fprintf(stderr, "qvsim: --breakpoints '%s' is not a cycle or range of cycles (3, or 3-5)\n", o.breakpoints.c_str());
+    bad = true;
+  }
+  BreakTarget target;
+  if (!o.break_at.empty() && !break_target(map, o.break_at, target)) bad = true;
+  if (!o.break_cycles.empty()) {
+    if (o.break_at.empty()) {
+      std::fprintf(stderr, "qvsim: --break-cycles does nothing without --break-at\n");
+      bad = true;
+    } else if (!cycle_range(o.break_cycles, target.from, target.to)) {
+      std::fprintf(stderr, "qvsim: --break-cycles '%s' is not a cycle or range of cycles (3, or 3-5)\n", o.break_cycles.c_str());
+      bad = true;
+    }
+  }
+
+  std::vector<Scenario> scenarios;
+  std::vector<std::string> errors;
+  ParseOptions parse{period_ns.value_or(100'000'000)};
+  for (const std::string& f : o.files)
+    if (auto s = parse_scenario(f, map, parse, errors)) scenarios.push_back(std::move(*s));
+  for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (bad || !errors.empty()) return kBad;
+
+  // Outputs that could not be written are refused before anything runs.
+  std::FILE* out = o.trace == "-" ? stderr : stdout;
+  std::unique_ptr<CsvTrace> trace;
+  std::unique_ptr<SvgChart> svg;
+  std::string error;
+  if (!o.trace.empty()) {
+    trace = std::make_unique<CsvTrace>(module, signals);
+    if (!trace->open(o.trace, error)) {
+      std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+      return kBad;
+    }
+  }
+  if (!o.svg.empty()) {
+    svg = std::make_unique<SvgChart>(module, signals);
+    if (std::FILE* f = std::fopen(o.svg.c_str(), "wb")) std::fclose(f);
+    else {
+      std::fprintf(stderr, "qvsim: cannot write the chart %s\n", o.svg.c_str());
+      return kBad;
+    }
+  }
+
+  const EpdbEntry* e = module.entry();
+  std::fprintf(out, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
+               o.module_path.c_str(), e->instanceName ? e->instanceName : "?", module.version_text().c_str(),
+               static_cast<unsigned>(kTicksPerSecond), e->instanceSize, format_duration(*period_ns).c_str());
+
+  Dispatcher dispatcher(module);
+  RunnerOptions ro{*period_ns, o.real_time};
+  Runner runner(module, map, dispatcher, ro);
+  ConsoleReport console(out);
+  std::unique_ptr<BreakAt> break_at;
+  std::unique_ptr<BreakpointView> view;
+  std::unique_ptr<WatchTable> watch_table;
+  if (!o.break_at.empty()) break_at = std::make_unique<BreakAt>(module, map, runner, target, out);
+  if (bp_from) view = std::make_unique<BreakpointView>(module, map, bp_from, bp_to, out);
+  if (!watch.empty()) watch_table = std::make_unique<WatchTable>(module, watch, out);
+  for (Listener* l : std::initializer_list<Listener*>{view.get(), break_at.get(), watch_table.get(), trace.get(),
+                                                      svg.get(), &console})
+    if (l) dispatcher.subscribe(l);
+
+  ExitStatus status = ExitStatus::Passed;
+  for (const Scenario& s : scenarios) status = combine(status, exit_status(runner.run(s).outcome));
+  if (trace && !trace->close(error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    status = combine(status, ExitStatus::Failed);
+  }
+  if (svg && !svg->write(o.svg, error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    status = combine(status, ExitStatus::Failed);
+  }
+  console.print_summary();
+  return static_cast<int>(status);
+}
+
+}  // namespace qvsim::cli

@@ -1,0 +1,60 @@
+#include "csv_trace.h"
+
+#include "scenario.h"
+#include "values.h"
+
+namespace qvsim {
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+bool CsvTrace::open(const std::string& path, std::string& error) {
+  path_ = path;
+  to_stdout_ = path == "-";
+  file_ = to_stdout_ ? stdout : std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = "cannot write the trace " + path;
+    return false;
+  }
+  std::string header = "scenario,time_s";
+  for (const Variable* v : signals_) header += "," + csv_field(v->name);
+  header += "\n";
+  std::fputs(header.c_str(), file_);
+  return true;
+}
+
+CsvTrace::~CsvTrace() {
+  if (file_ && !to_stdout_) std::fclose(file_);
+}
+
+void CsvTrace::on_scenario_start(const Scenario& s) { scenario_ = csv_field(s.path); }
+
+void CsvTrace::on_cycle_end(const Where& w) {
+  std::string row = scenario_;
+  row += ",";
+  // Simulated time in seconds, exact: whole nanoseconds written as a decimal.
+  const int64_t s = w.time_ns / kNsPerSecond, ns = w.time_ns % kNsPerSecond;
+  char time[40];
+  std::snprintf(time, sizeof time, "%lld.%09lld", static_cast<long long>(s), static_cast<long long>(ns));
+  std::string t = time;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  row += t;
+  for (const Variable* v : signals_) row += "," + format_number(module_.read(*v));
+  row += "\n";
+  std::fwrite(row.data(), 1, row.size(), file_);
+}
+
+bool CsvTrace::close(std::string& error) {
+  if (file_ == nullptr) return true;
+  const bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && (to_stdout_ || std::fclose(file_) == 0);
+  file_ = nullptr;
+  if (!ok) error = "could not write all of the trace " + path_;
+  return ok;
+}
+
+}  // namespace qvsim
