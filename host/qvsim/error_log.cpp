@@ -15,7 +15,8 @@ uint32_t ErrorLog::take_since_check(std::optional<uint32_t> number) {
   uint32_t n = 0;
   for (const auto& [error, count] : since_check_)
     if (!number || *number == error) n += count;
-  since_check_.clear();
+  if (number) since_check_.erase(*number);
+  else since_check_.clear();
   return n;
 }
 

@@ -25,7 +25,7 @@ class ErrorLog : public Listener {
 
   const std::map<uint32_t, uint32_t>& total() const { return total_; }
   // Reports since the last check (of one number, or of all), and starts
-  // counting afresh.
+  // counting those afresh.
   uint32_t take_since_check(std::optional<uint32_t> number);
   // "140 x81 in MED_2.AVERAGE"
   std::string summary() const;

@@ -61,10 +61,10 @@ std::string why_not_settable(const VariableMap& map, const Variable& v) {
   std::string what = v.name + " is " + role_text(v.role);
   if (!v.feeds.empty()) what += " (" + v.feeds + ")";
   what += ", so a set would be overwritten before any element reads it";
-  const std::string hosts = hosts_of(map, v);
+  const std::string hosts = v.role == Role::Parameter ? "" : hosts_of(map, v);
   if (!hosts.empty()) what += "; write its host variables instead (" + hosts + ")";
   std::string why;
-  if (force_point(map, v, why)) what += ", or force it";
+  if (force_point(map, v, why)) what += hosts.empty() ? "; force it instead" : ", or force it";
   return what;
 }
 

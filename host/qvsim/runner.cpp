@@ -183,9 +183,8 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::ExpectErrors: {
         ++r.expectations;
         const uint32_t n = errors_.take_since_check(c.error_number);
-        const Comparison cmp{nullptr, c.op, {}, nullptr, {}, {}};
         bool ok = false;
-        switch (cmp.op) {
+        switch (c.op) {
           case Op::Eq: ok = n == c.count; break;
           case Op::Ne: ok = n != c.count; break;
           case Op::Lt: ok = n < c.count; break;
@@ -196,8 +195,8 @@ ScenarioResult Runner::run(const Scenario& s) {
         }
         const std::string which = c.error_number ? "error " + std::to_string(*c.error_number) + " reports"
                                                  : "error reports";
-        report(c, ok, "expected " + c.text.substr(7) + ", actual " + std::to_string(n) + " " + which +
-                          " since the last check", r);
+        report(c, ok, ok ? "" : "expected " + c.text.substr(7) + ", actual " + std::to_string(n) + " " + which +
+                                    " since the last check", r);
         break;
       }
       case Command::Wait: {

@@ -635,7 +635,17 @@ std::optional<Scenario> parse_scenario(const std::string& path, const VariableMa
   const size_t errors_before = errors.size();
   FileReader reader(map, errors, s);
   const bool ok = reader.read_file(path, {}, "", 0, s.commands);
-  if (ok && errors.size() == errors_before) check(s, map, options, errors);
+  check(s, map, options, errors);  // on what could be read, so that one run shows every mistake
+  // In the order of the files' lines: "path:line: ...".
+  auto line_of = [](const std::string& e) {
+    const size_t colon = e.find(':');
+    return colon == std::string::npos ? 0L : std::strtol(e.c_str() + colon + 1, nullptr, 10);
+  };
+  std::stable_sort(errors.begin() + static_cast<long>(errors_before), errors.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     const std::string fa = a.substr(0, a.find(':')), fb = b.substr(0, b.find(':'));
+                     return fa == fb && line_of(a) < line_of(b);
+                   });
   if (!ok || errors.size() != errors_before) return std::nullopt;
   return s;
 }

@@ -122,10 +122,22 @@ std::string format_seconds(int64_t ns) {
 }
 
 std::string format_duration(int64_t ns) {
-  if (ns % kNsPerSecond == 0) return std::to_string(ns / kNsPerSecond) + "s";
-  if (ns % 1'000'000 == 0) return std::to_string(ns / 1'000'000) + "ms";
-  if (ns % 1'000 == 0) return std::to_string(ns / 1'000) + "us";
-  return std::to_string(ns) + "ns";
+  const bool negative = ns < 0;
+  const uint64_t u = negative ? 0 - static_cast<uint64_t>(ns) : static_cast<uint64_t>(ns);
+  std::string out;
+  if (u >= static_cast<uint64_t>(kNsPerSecond) || u == 0) {
+    // Seconds with as many decimals as it takes: 8s, 7.9s, 1.25s.
+    std::string fraction = std::to_string(u % kNsPerSecond + kNsPerSecond).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    out = std::to_string(u / kNsPerSecond) + (fraction.empty() ? "" : "." + fraction) + "s";
+  } else if (u % 1'000'000 == 0) {
+    out = std::to_string(u / 1'000'000) + "ms";
+  } else if (u % 1'000 == 0) {
+    out = std::to_string(u / 1'000) + "us";
+  } else {
+    out = std::to_string(u) + "ns";
+  }
+  return negative ? "-" + out : out;
 }
 
 std::optional<Value> parse_value(const std::string& text, VarType t, std::string& error) {

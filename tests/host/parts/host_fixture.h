@@ -1,0 +1,51 @@
+// The host's parts over the real module, as qvsim connects them: a scenario
+// written as text is read, checked and run, and what a person would see is
+// captured. The module keeps its state in static data, so it is loaded once
+// per process; every run starts from a fresh initialisation at t = 0.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console_report.h"
+#include "dispatcher.h"
+#include "loaded_module.h"
+#include "runner.h"
+#include "scenario.h"
+#include "variable_map.h"
+
+namespace qvtest {
+
+struct HostRun {
+  bool parsed = false;
+  std::vector<std::string> errors;  // "file:line: ..." when it did not parse
+  qvsim::ScenarioResult result;
+  std::string output;  // what the console report printed
+  std::string errors_text() const;
+};
+
+class Host : public ::testing::Test {
+ protected:
+  static const qvsim::VariableMap& map();
+  static qvsim::LoadedModule& module();
+  const qvsim::Variable& var(const std::string& name) const;
+  qvsim::Value value(const std::string& name) const { return module().read(var(name)); }
+
+  // Writes a file into the test's own folder and returns its path.
+  std::string file(const std::string& name, const std::string& text) const;
+  // Reads, checks and runs a scenario; extra listeners see the run too.
+  HostRun run(const std::string& text, int64_t period_ns = 100'000'000,
+              std::vector<qvsim::Listener*> extra = {}) const;
+  // Only reads and checks it.
+  HostRun parse(const std::string& text, int64_t period_ns = 100'000'000) const;
+
+  std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
+                               (std::string("qvsim_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::create_directories(dir_); }
+};
+
+}  // namespace qvtest
