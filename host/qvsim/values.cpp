@@ -297,7 +297,9 @@ std::string format_value(const Value& v) {
     case VarType::Time: {
       const auto ticks = static_cast<int64_t>(v.raw);
       if (ticks % kTicksPerSecond == 0) return std::to_string(ticks / kTicksPerSecond) + "s";
-      return format_number(v) + "s (" + std::to_string(ticks) + " ticks)";
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.6g", numeric(v));  // the tick count is the exact value
+      return std::string(seconds) + "s (" + std::to_string(ticks) + " ticks)";
     }
     default: return format_number(v);
   }

@@ -311,6 +311,7 @@ std::vector<std::string> VariableMap::similar(const std::string& name) const {
     if (d <= 2) scored.push_back({d, v.name});
   }
   std::sort(scored.begin(), scored.end());
+  if (!scored.empty() && scored.front().first == 0) scored.resize(1);  // the same name in another case
   std::vector<std::string> out;
   for (size_t i = 0; i < scored.size() && i < 3; ++i) out.push_back(scored[i].second);
   return out;

@@ -1,0 +1,77 @@
+// The variable map as qvsim reads it: what it says of the program's names,
+// and damaged or foreign maps refused at their line.
+#include <fstream>
+
+#include "host_fixture.h"
+
+namespace qvtest {
+namespace {
+
+struct RoleCase {
+  const char* name;
+  qvsim::Role role;
+  const char* feeds;  // part of it
+};
+
+TEST_F(Host, TheMapSaysWhoWritesEveryNameAndFromWhat) {
+  const RoleCase cases[] = {
+      {"RAW_0C", qvsim::Role::Host, ""},
+      {"ALL_SOURCE_OK", qvsim::Role::Host, ""},
+      {"MAX_1B8", qvsim::Role::Internal, "RAW_0C, RAW_08 -> MAX UINT"},
+      {"AI_03.RAW", qvsim::Role::Input, "RAW_0C, RAW_08 -> MAX UINT -> UINT_TO_INT -> AI_03.RAW"},
+      {"AI_03.CH_ERR", qvsim::Role::Input, "ERR_0B, ERR_0A -> AND BOOL -> AI_03.CH_ERR"},
+      {"RED_1.RAW_2", qvsim::Role::Input, "RAW_18 -> UINT_TO_INT -> RED_1.RAW_2"},
+      {"MED_2.VALUE_2", qvsim::Role::Input, "AI_11.VALUE -> MED_2.VALUE_2"},
+      {"OO2_2.DIFF_TIME", qvsim::Role::Parameter, "constant T#8s"},
+      {"AI_07.ENO", qvsim::Role::Parameter, "constant TRUE"},
+      {"AI_01.VALUE", qvsim::Role::Result, "copy of AI_01.VALUE_SEL"},
+      {"RED_2.HIGH_OK", qvsim::Role::Result, "NOT RED_2.OVER_ANY"},
+      {"AI_01.ORDER_OK", qvsim::Role::Internal, ""},
+      {"MED_1.TON_WARN_13.Q", qvsim::Role::Timer, ""},
+  };
+  for (const RoleCase& c : cases) {
+    const qvsim::Variable& v = var(c.name);
+    EXPECT_EQ(v.role, c.role) << c.name;
+    EXPECT_NE(v.feeds.find(c.feeds), std::string::npos) << c.name << ": " << v.feeds;
+  }
+  // Initial values come from the module's own initialisation.
+  EXPECT_EQ(var("ALL_SOURCE_OK").initial, 1u);
+  EXPECT_EQ(var("OO2_1.DIFF_WARN").initial, 0x41C80000u);  // 25.0 until the first cycle writes 0.5
+  EXPECT_EQ(var("AI_05.RAW_MAX").initial, 3909u);
+  // 646 elements a cycle: the program's 26 operations and the blocks' own.
+  EXPECT_EQ(map().elements().size(), 26u + 12 * 28 + 2 * 17 + 2 * 71 + 2 * 45);
+  EXPECT_EQ(map().elements().front().name, "RAW_I_1B0");
+}
+
+TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "not a variable map (it is empty)"},
+      {"qvmap\t1\t2944\n", ":1: variable map format 1; this qvsim reads format 2"},
+      {"var\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":1: not a variable map"},
+      {"qvmap\t2\t2944\nvar\t0xZZ\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t2\t2944\nvar\t0x000\t99999999999\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t2\t2944\nvar\t0x000\t12\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X is declared 12 bytes long, but a TIME has 8"},
+      {"qvmap\t2\t2944\nvar\t0xB7C\t8\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X runs past the end of the instance data"},
+      {"qvmap\t2\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\nvar\t0x001\t1\tBOOL\tX\thost\t0x0\t-\t-\n",
+       ":3: the name X is declared twice"},
+      {"qvmap\t2\t2944\nvar\t0x000\t1\tBOOL\tX\tnobody\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t2\t2944\nthing\t1\n", ":2: unknown line kind 'thing'"},
+  };
+  for (const auto& [text, says] : cases) {
+    const std::string path = file("damaged.vars", text);
+    std::string error;
+    EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << text;
+    EXPECT_NE(error.find(says), std::string::npos) << error;
+  }
+}
+
+TEST_F(Host, ALongUnknownNameGetsNoSuggestionAndACutEcho) {
+  const std::string name(100000, 'R');
+  EXPECT_TRUE(map().similar(name).empty());
+  const std::string message = qvsim::unknown_name(map(), name);
+  EXPECT_LT(message.size(), 100u);
+  EXPECT_EQ(qvsim::unknown_name(map(), "raw_06"), "unknown name 'raw_06' (did you mean RAW_06?)");
+}
+
+}  // namespace
+}  // namespace qvtest

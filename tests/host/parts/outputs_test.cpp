@@ -1,0 +1,96 @@
+// What the outputs write: the CSV trace row by row (any length, quoted),
+// one chart per scenario, the breakpoint view of a timer.
+#include <fstream>
+#include <sstream>
+
+#include "breakpoint_view.h"
+#include "csv_trace.h"
+#include "host_fixture.h"
+#include "svg_chart.h"
+
+namespace qvtest {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(CsvField, QuotesAsRfc4180Says) {
+  EXPECT_EQ(qvsim::csv_field("plain/path.qvs"), "plain/path.qvs");
+  EXPECT_EQ(qvsim::csv_field("a,b.qvs"), "\"a,b.qvs\"");
+  EXPECT_EQ(qvsim::csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(qvsim::csv_field("two\nlines"), "\"two\nlines\"");
+}
+
+TEST_F(Host, EveryTraceRowIsWholeWhateverThePathsLength) {
+  // A folder name of 120 characters with a comma in it.
+  const std::string folder = std::string(60, 'x') + "," + std::string(59, 'y');
+  std::filesystem::create_directories(dir_ / folder);
+  const std::string csv = (dir_ / "trace.csv").string();
+  qvsim::CsvTrace trace(module(), {&var("OO2_1.VALUE"), &var("OO2_1.STATUS"), &var("AI_01.VALID")});
+  std::string error;
+  ASSERT_TRUE(trace.open(csv, error)) << error;
+  const std::string scenario = folder + "/s.qvs";
+  // The fixture's run writes scenario.qvs into the test folder; this one
+  // lives deeper, so read it the same way through a nested name.
+  file(scenario, "set RAW_06 = 2234\nset RAW_02 = 2274\nrun 8.1s\nexpect OO2_1.STATUS == 16#08\n");
+  std::vector<std::string> errors;
+  const auto s = qvsim::parse_scenario((dir_ / scenario).string(), map(), {}, errors);
+  ASSERT_TRUE(s) << errors.front();
+  {
+    qvsim::Dispatcher dispatcher(module());
+    qvsim::Runner runner(module(), map(), dispatcher, {});
+    dispatcher.subscribe(&trace);
+    EXPECT_EQ(runner.run(*s).failures, 0u);
+  }
+  ASSERT_TRUE(trace.close(error)) << error;
+  const auto rows = lines(slurp(csv));
+  ASSERT_EQ(rows.size(), 82u);
+  EXPECT_EQ(rows[0], "scenario,time_s,OO2_1.VALUE,OO2_1.STATUS,AI_01.VALID");
+  const std::string quoted = "\"" + (dir_ / scenario).string() + "\"";
+  EXPECT_EQ(rows[1], quoted + ",0.1,50.671593,0,1");
+  EXPECT_EQ(rows[81], quoted + ",8.1,1111,8,1");
+}
+
+TEST_F(Host, EachScenarioGetsItsOwnChartAndTimeAxis) {
+  qvsim::SvgChart chart(module(), {&var("OO2_1.VALUE"), &var("OO2_1.STATUS")});
+  run("set RAW_06 = 2234\nrun 2s\nexpect AI_01.VALID == TRUE\n", 100'000'000, {&chart});
+  run("set RAW_06 = 2234\nrun 9s\nexpect AI_01.VALID == TRUE\n", 100'000'000, {&chart});
+  std::string error;
+  const std::string path = (dir_ / "chart.svg").string();
+  ASSERT_TRUE(chart.write(path, error)) << error;
+  const std::string svg = slurp(path);
+  size_t charts = 0;
+  for (size_t at = svg.find("<g>"); at != std::string::npos; at = svg.find("<g>", at + 1)) ++charts;
+  EXPECT_EQ(charts, 2u);
+  EXPECT_NE(svg.find(">2 s (simulated time)<"), std::string::npos);
+  EXPECT_NE(svg.find(">9 s (simulated time)<"), std::string::npos);
+}
+
+TEST_F(Host, TheBreakpointViewShowsWhatATimerLeft) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  qvsim::BreakpointView view(module(), map(), 3, 3, out);
+  // The discrepancy starts both timers at cycle 1; at cycle 3 they have run 0.2 s.
+  run("set RAW_06 = 2234\nset RAW_02 = 2274\nrun 3 cycles\nexpect OO2_1.VALID == TRUE\n", 100'000'000, {&view});
+  std::fclose(out);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  EXPECT_NE(text.find("-- cycle 3, t = 0.300 s --"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("TON            OO2_1.TON_FAULT Q = FALSE, ET = 0.2s (238636 ticks)"), std::string::npos);
+  EXPECT_EQ(text.find("-- cycle 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvtest

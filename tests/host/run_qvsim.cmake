@@ -1,0 +1,22 @@
+# Runs qvsim as a user does and checks its exit status and what it printed.
+#   -DQVSIM=path -DARGS="run|file.qvs" -DEXIT=3   (arguments separated by |)
+#   [-DSTDOUT=regex] [-DSTDERR=regex] [-DNOT_STDOUT=regex] [-DWORKDIR=dir]
+if(NOT WORKDIR)
+  set(WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
+endif()
+string(REPLACE "|" ";" ARGS "${ARGS}")
+execute_process(COMMAND ${QVSIM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL EXIT)
+  message(FATAL_ERROR "exit status ${status}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+set(text_STDOUT "${out}")
+set(text_STDERR "${err}")
+foreach(stream STDOUT STDERR)
+  if(DEFINED ${stream} AND NOT text_${stream} MATCHES "${${stream}}")
+    message(FATAL_ERROR "${stream} does not match '${${stream}}':\n${text_${stream}}")
+  endif()
+  if(DEFINED NOT_${stream} AND text_${stream} MATCHES "${NOT_${stream}}")
+    message(FATAL_ERROR "${stream} matches '${NOT_${stream}}':\n${text_${stream}}")
+  endif()
+endforeach()
