@@ -1,4 +1,5 @@
 // qvsim run: options into one set of parts, connected through the dispatcher.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +22,9 @@
 namespace qvsim::cli {
 
 namespace {
+
+volatile std::sig_atomic_t g_interrupt = 0;
+extern "C" void on_interrupt(int) { g_interrupt = 1; }
 
 const char* kRunUsage =
     "usage: qvsim run [OPTIONS] FILE...\n"
@@ -214,7 +218,11 @@ int run(int argc, char** argv) {
                static_cast<unsigned>(kTicksPerSecond), e->instanceSize, format_duration(*period_ns).c_str());
 
   Dispatcher dispatcher(module);
-  RunnerOptions ro{*period_ns, o.real_time};
+  // An interrupt ends the running scenario after its cycle; the results so
+  // far, the trace and the chart are still written.
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+  RunnerOptions ro{*period_ns, o.real_time, &g_interrupt};
   Runner runner(module, map, dispatcher, ro);
   ConsoleReport console(out);
   std::unique_ptr<BreakAt> break_at;
@@ -228,7 +236,10 @@ int run(int argc, char** argv) {
     if (l) dispatcher.subscribe(l);
 
   ExitStatus status = ExitStatus::Passed;
-  for (const Scenario& s : scenarios) status = combine(status, exit_status(runner.run(s).outcome));
+  for (const Scenario& s : scenarios) {
+    if (g_interrupt) break;
+    status = combine(status, exit_status(runner.run(s).outcome));
+  }
   if (trace && !trace->close(error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     status = combine(status, ExitStatus::Failed);

@@ -285,7 +285,9 @@ ScenarioResult Runner::run(const Scenario& s) {
   r.errors = errors_.total();
   r.note = halt_note_;
   if (time_exhausted_) ++r.failures, r.note = "stopped: simulated time out of range";
-  r.outcome = r.failures ? Outcome::Failed
+  if (interrupted()) r.note = "interrupted at " + s.path + ":" + std::to_string(where_.line);
+  r.outcome = interrupted() ? Outcome::Interrupted
+              : r.failures ? Outcome::Failed
               : halted_  ? Outcome::Halted
               : r.expectations == 0 ? Outcome::NothingChecked
                                     : Outcome::Passed;

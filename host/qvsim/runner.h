@@ -19,6 +19,9 @@ namespace qvsim {
 struct RunnerOptions {
   int64_t period_ns = 100'000'000;
   bool real_time = false;
+  // Set from a signal handler: the scenario stops after the current cycle
+  // and is reported as interrupted.
+  const volatile int* interrupt = nullptr;
 };
 
 class Runner {
@@ -51,7 +54,8 @@ class Runner {
   void report(const Command& c, bool passed, const std::string& message, ScenarioResult& r);
   std::string actual(const Condition& c) const;
   std::string show(const Variable& v) const;
-  bool stopped() const { return halted_ || time_exhausted_; }
+  bool interrupted() const { return options_.interrupt && *options_.interrupt; }
+  bool stopped() const { return halted_ || time_exhausted_ || interrupted(); }
   uint64_t cycles_for(int64_t ns) const { return static_cast<uint64_t>(ns / module_.period_ns()); }
   Value read(const Variable& v) const { return module_.read(v); }
   void write_conflict(const Command& c, ScenarioResult& r);
