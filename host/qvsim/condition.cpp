@@ -174,7 +174,7 @@ std::optional<Condition> parse_condition(const std::vector<std::string>& w, size
         if (const auto ns = parse_duration_ns(text)) tol = static_cast<double>(*ns) * kTicksPerSecond / 1e9;
       }
       if (!(tol >= 0) || !std::isfinite(tol)) {
-        error = "'" + text + "' is not a tolerance (a number of 0 or more" +
+        error = quoted(text) + " is not a tolerance (a number of 0 or more" +
                 (t == VarType::Time ? std::string(", or a duration such as 100ms)") : std::string(")"));
         return std::nullopt;
       }

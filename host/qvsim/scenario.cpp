@@ -110,6 +110,12 @@ class FileReader {
       errors_.push_back(path + ": " + why + origin);
       return false;
     }
+    return read_source(path, text, params, origin, depth, out);
+  }
+
+  // The commands of a file's text, path naming it in messages.
+  bool read_source(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
+                   int depth, std::vector<Command>& out) {
     std::vector<Line> lines;
     std::istringstream in(text);
     std::string raw;
@@ -218,7 +224,7 @@ class FileReader {
     for (size_t k = 2; k < w.size(); ++k) {
       const size_t eq = w[k].find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == w[k].size()) {
-        fail(l, "'" + w[k] + "' is not a parameter (write NAME=VALUE)");
+        fail(l, quoted(w[k]) + " is not a parameter (write NAME=VALUE)");
         return false;
       }
       params[w[k].substr(0, eq)] = w[k].substr(eq + 1);
@@ -231,7 +237,7 @@ class FileReader {
   std::optional<int64_t> duration(const Line& l, const std::string& text) {
     const auto ns = parse_duration_ns(text);
     if (!ns) {
-      fail(l, "'" + text.substr(0, 64) + "' is not a duration (write 8s, 100ms, 1m30s or T#2.5s)");
+      fail(l, quoted(text) + " is not a duration (write 8s, 100ms, 1m30s or T#2.5s)");
       return std::nullopt;
     }
     if (*ns == 0) {
@@ -305,7 +311,7 @@ class FileReader {
       c.kind = Command::Run;
       if (w.size() == 3 && (w[2] == "cycles" || w[2] == "cycle")) {
         if (!parse_cycles(w[1], c.cycles)) {
-          fail(l, "'" + w[1].substr(0, 64) + "' is not a number of cycles (1 to 10^15)");
+          fail(l, quoted(w[1]) + " is not a number of cycles (1 to 10^15)");
           return std::nullopt;
         }
         return c;
@@ -383,7 +389,7 @@ class FileReader {
       }
       const auto ns = parse_duration_ns(w[1]);
       if (!ns) {
-        fail(l, "'" + w[1].substr(0, 64) + "' is not a duration (write 100ms, 1s)");
+        fail(l, quoted(w[1]) + " is not a duration (write 100ms, 1s)");
         return std::nullopt;
       }
       if (*ns < 1'000'000) {
@@ -452,7 +458,7 @@ class FileReader {
     if (w.size() == 5) {
       uint64_t n = 0;
       if (!parse_count(w[2], n)) {
-        fail(l, "'" + w[2] + "' is not an error number");
+        fail(l, quoted(w[2]) + " is not an error number");
         return std::nullopt;
       }
       c.error_number = static_cast<uint32_t>(n);
@@ -534,7 +540,7 @@ class FileReader {
       auto t = parse_duration_ns(f[0]);
       if (!t && !f[0].empty() && std::isdigit(static_cast<unsigned char>(f[0].back()))) t = parse_duration_ns(f[0] + "s");
       if (!t) {
-        bad("'" + f[0].substr(0, 64) + "' is not a time (seconds, or a duration such as 1.5s)");
+        bad(quoted(f[0]) + " is not a time (seconds, or a duration such as 1.5s)");
         continue;
       }
       if (!table->rows.empty() && *t < table->rows.back().time_ns) {
@@ -584,7 +590,28 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
     fail(c, std::string(what) + " " + format_duration(ns) + " is not a whole number of cycles at a period of " +
                 format_duration(period) + "; write " + whole_cycle_hint(ns, period));
   };
+  // The longest the scenario can run: every wait to its end. Simulated time
+  // is kept in nanoseconds, so it must stay below 2^63 ns (about 292 years).
+  int64_t longest = 0;
+  bool too_long = false;
+  auto advance = [&](const Command& c, int64_t ns) {
+    if (!too_long && __builtin_add_overflow(longest, ns, &longest)) {
+      too_long = true;
+      fail(c, "here the scenario could pass the longest simulated time this host keeps (2^63 ns, about 292 years)");
+    }
+  };
   for (const Command& c : s.commands) {
+    switch (c.kind) {
+      case Command::Run: {
+        int64_t ns = c.duration_ns;
+        if (c.cycles && __builtin_mul_overflow(static_cast<int64_t>(c.cycles), period, &ns)) ns = INT64_MAX;
+        advance(c, ns);
+        break;
+      }
+      case Command::Wait:
+      case Command::Hold: advance(c, c.duration_ns); break;
+      default: break;
+    }
     switch (c.kind) {
       case Command::Period: period = c.duration_ns; break;
       case Command::Run:
@@ -631,10 +658,16 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
 
 std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map, const ParseOptions& options,
                                        std::vector<std::string>& errors) {
+  return parse_scenario_text(path, nullptr, map, options, errors);
+}
+
+std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
+                                            const ParseOptions& options, std::vector<std::string>& errors) {
   Scenario s{path, {}, {}};
   const size_t errors_before = errors.size();
   FileReader reader(map, errors, s);
-  const bool ok = reader.read_file(path, {}, "", 0, s.commands);
+  const bool ok = text ? reader.read_source(path, *text, {}, "", 0, s.commands)
+                       : reader.read_file(path, {}, "", 0, s.commands);
   check(s, map, options, errors);  // on what could be read, so that one run shows every mistake
   // In the order of the files' lines: "path:line: ...".
   auto line_of = [](const std::string& e) {

@@ -72,5 +72,8 @@ struct ParseOptions {
 // "file:line: message" (an included file's line, and where it was included).
 std::optional<Scenario> parse_scenario(const std::string& path, const VariableMap& map,
                                        const ParseOptions& options, std::vector<std::string>& errors);
+// The same for a scenario's text (when text is not null), path naming it.
+std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
+                                            const ParseOptions& options, std::vector<std::string>& errors);
 
 }  // namespace qvsim

@@ -50,6 +50,11 @@ std::string shortest(float f) {
 
 }  // namespace
 
+std::string quoted(const std::string& text) {
+  constexpr size_t kShown = 64;
+  return "'" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "'";
+}
+
 int64_t ticks_for_ns(int64_t ns) {
   // ns = q * 10^9 + r with 0 <= r < 10^9, so floor(ns * f / 10^9) is
   // q * f + floor(r * f / 10^9), and neither product overflows.
@@ -145,11 +150,11 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
   auto integer_in = [&](int64_t lo, int64_t hi) -> bool {
     const auto n = parse_integer(text);
     if (!n) {
-      error = "'" + text + "' is not a whole number";
+      error = quoted(text) + " is not a whole number";
       return false;
     }
     if (*n < lo || *n > hi) {
-      error = text + " is out of range for " + type_name(t) + " (" + std::to_string(lo) + " to " +
+      error = quoted(text) + " is out of range for " + type_name(t) + " (" + std::to_string(lo) + " to " +
               std::to_string(hi) + ")";
       return false;
     }
@@ -166,12 +171,12 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
       else if (u.rfind("16#", 0) == 0 || u.rfind("0X", 0) == 0) {
         const auto n = parse_integer(text);
         if (!n || *n < 0 || *n > 255) {
-          error = "'" + text + "' is not a BOOL byte (16#00 to 16#FF)";
+          error = quoted(text) + " is not a BOOL byte (16#00 to 16#FF)";
           return std::nullopt;
         }
         v.raw = static_cast<uint64_t>(*n);
       } else {
-        error = "'" + text + "' is not a BOOL (TRUE, FALSE or a raw byte such as 16#02)";
+        error = quoted(text) + " is not a BOOL (TRUE, FALSE or a raw byte such as 16#02)";
         return std::nullopt;
       }
       return v;
@@ -192,14 +197,14 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
         const char* first = text.data() + (text.size() > 0 && text[0] == '+' ? 1 : 0);
         const auto [end, ec] = std::from_chars(first, text.data() + text.size(), f);
         if (text.empty() || end != text.data() + text.size() || ec == std::errc::invalid_argument) {
-          error = "'" + text + "' is not a REAL number";
+          error = quoted(text) + " is not a REAL number";
           return std::nullopt;
         }
         if (ec == std::errc::result_out_of_range) {
           // from_chars reports both overflow and underflow; only overflow is
           // an error: a tiny number rounds to a denormal or zero, as IEEE says.
           if (std::fabs(std::strtod(text.c_str(), nullptr)) > 1.0) {
-            error = text + " is out of range for REAL";
+            error = quoted(text) + " is out of range for REAL";
             return std::nullopt;
           }
           f = std::strtof(text.c_str(), nullptr);
@@ -213,7 +218,7 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
       if (u.size() > 5 && u.ends_with("TICKS")) {
         const auto n = parse_integer(text.substr(0, text.size() - 5));
         if (!n) {
-          error = "'" + text + "' is not a tick count";
+          error = quoted(text) + " is not a tick count";
           return std::nullopt;
         }
         v.raw = static_cast<uint64_t>(*n);
@@ -222,14 +227,14 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
       const bool negative = !text.empty() && text[0] == '-';
       const auto ns = parse_duration_ns(negative ? text.substr(1) : text);
       if (!ns) {
-        error = "'" + text + "' is not a TIME (write 8s, 100ms, T#1m30s or 119318ticks)";
+        error = quoted(text) + " is not a TIME (write 8s, 100ms, T#1m30s or 119318ticks)";
         return std::nullopt;
       }
       const int64_t ticks = ticks_for_ns(*ns);
       if ((*ns % kNsPerSecond) * kTicksPerSecond % kNsPerSecond != 0) {
         // Not a whole number of ticks (1/1193182 s): say which ones are near.
         const int64_t above = ticks + 1;
-        error = "'" + text + "' is not a whole number of ticks (1 s = 1193182 ticks); write " +
+        error = quoted(text) + " is not a whole number of ticks (1 s = 1193182 ticks); write " +
                 std::to_string(ticks) + "ticks or " + std::to_string(above) + "ticks";
         return std::nullopt;
       }
@@ -244,7 +249,7 @@ std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::
   const auto n = parse_integer(text);
   const uint64_t limit = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
   if (!n || *n < 0 || static_cast<uint64_t>(*n) > limit) {
-    error = "'" + text + "' is not a bit pattern of " + std::to_string(size) + " bytes";
+    error = quoted(text) + " is not a bit pattern of " + std::to_string(size) + " bytes";
     return std::nullopt;
   }
   return static_cast<uint64_t>(*n);

@@ -48,6 +48,10 @@ std::string format_seconds(int64_t ns);
 // A duration as it would be written in a scenario: "8s", "100ms", "1.25s".
 std::string format_duration(int64_t ns);
 
+// Text a person wrote, quoted for a message and cut after 64 characters, so
+// that a huge word is not echoed whole.
+std::string quoted(const std::string& text);
+
 // The runtime clock's ticks for a simulated time: floor(ns x 1193182 / 10^9),
 // exact over the whole range of ns.
 int64_t ticks_for_ns(int64_t ns);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 #include <set>
 
 namespace qvsim {
@@ -124,11 +125,18 @@ std::string upper(std::string s) {
 }  // namespace
 
 std::optional<VariableMap> VariableMap::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
     error = "cannot read the variable map " + path;
     return std::nullopt;
   }
+  std::ostringstream all;
+  all << file.rdbuf();
+  return parse(all.str(), path, error);
+}
+
+std::optional<VariableMap> VariableMap::parse(const std::string& text, const std::string& path, std::string& error) {
+  std::istringstream in(text);
   VariableMap map;
   std::string line;
   int number_of_line = 0;
@@ -142,6 +150,7 @@ std::optional<VariableMap> VariableMap::load(const std::string& path, std::strin
     ++number_of_line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    if (line.find('\0') != std::string::npos) return bad("the line holds a NUL byte");
     const auto f = split_tabs(line);
     if (!header) {
       if (f.size() != 3 || f[0] != "qvmap") return bad("not a variable map (it does not start with 'qvmap')");

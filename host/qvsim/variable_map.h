@@ -63,6 +63,8 @@ class VariableMap {
  public:
   // Reads the map; on failure returns nullopt and says "file:line: why".
   static std::optional<VariableMap> load(const std::string& path, std::string& error);
+  // The same for a map's text, path naming it in messages.
+  static std::optional<VariableMap> parse(const std::string& text, const std::string& path, std::string& error);
 
   const Variable* find(const std::string& name) const;
   // The innermost variable that starts at offset, if any.

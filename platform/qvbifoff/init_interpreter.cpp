@@ -55,10 +55,15 @@ bool decode(const uint8_t* table, uint32_t pos, uint32_t total, Record& out, uin
   return true;
 }
 
-const Area* find_area(const void* base) {
-  for (const Area& a : g_areas)
-    if (a.base == base && a.size != 0) return &a;
-  return nullptr;
+// The bytes from data to the end of the registered area that contains it;
+// -1 when no registered area contains data.
+int64_t room_at(const void* data) {
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  for (const Area& a : g_areas) {
+    const auto base = reinterpret_cast<uintptr_t>(a.base);
+    if (a.size != 0 && at >= base && at - base < a.size) return int64_t{a.size} - static_cast<int64_t>(at - base);
+  }
+  return -1;
 }
 
 uint32_t validate(const uint8_t* table, const void* data) {
@@ -73,7 +78,7 @@ uint32_t validate(const uint8_t* table, const void* data) {
     covered += r.advance;
     pos += r.length;
   }
-  if (const Area* area = find_area(data); area != nullptr && covered > area->size) return QVBIF_E_OVERFLOW;
+  if (const int64_t room = room_at(data); room >= 0 && covered > static_cast<uint64_t>(room)) return QVBIF_E_OVERFLOW;
   return QVBIF_OK;
 }
 

@@ -80,4 +80,19 @@ TEST(Interpreter, TableThatFillsTheAreaExactlyIsAccepted) {
   qvbif_register_area(area.data(), 0);
 }
 
+// A destination inside a registered area is checked against the rest of
+// that area, not only a destination at its start.
+TEST(Interpreter, ADestinationInsideAnAreaIsCheckedAgainstTheAreasEnd) {
+  std::array<uint8_t, 32> area;
+  area.fill(0xCC);
+  qvbif_register_area(area.data(), 16);
+  const auto twelve = table({0x02, 0x0C, 0x5A});
+  EXPECT_EQ(QV_fr_init(twelve.data(), area.data() + 5, 1), QVBIF_E_OVERFLOW);  // 5 + 12 > 16
+  for (uint8_t b : area) ASSERT_EQ(b, 0xCC);
+  EXPECT_EQ(QV_fr_init(twelve.data(), area.data() + 4, 1), QVBIF_OK);  // ends exactly at 16
+  EXPECT_EQ(area[15], 0x5A);
+  EXPECT_EQ(area[16], 0xCC);
+  qvbif_register_area(area.data(), 0);
+}
+
 }  // namespace
