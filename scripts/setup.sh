@@ -7,8 +7,10 @@ set -euo pipefail
 # g++-multilib brings the 32-bit C and C++ runtimes, including the 32-bit
 # AddressSanitizer and UBSan libraries; googletest ships the GoogleTest
 # sources the tests are built from; binutils gives nm and readelf;
-# nlohmann-json3-dev is the JSON library of the host (header-only).
-packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev)
+# nlohmann-json3-dev is the JSON library of the host (header-only); clang-14
+# and libclang-rt-14-dev bring libFuzzer and clang's sanitizers for i386, for
+# the fuzz targets.
+packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

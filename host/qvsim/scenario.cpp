@@ -14,7 +14,7 @@ namespace qvsim {
 
 namespace {
 
-constexpr size_t kMaxCommands = 1'000'000;  // after expanding repeat and include
+constexpr size_t kMaxCommands = 200'000;  // after expanding repeat and include
 constexpr int kMaxIncludeDepth = 16;
 
 using Params = std::map<std::string, std::string>;
