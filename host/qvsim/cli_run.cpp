@@ -240,6 +240,11 @@ int run(int argc, char** argv) {
     if (g_interrupt) break;
     status = combine(status, exit_status(runner.run(s).outcome));
   }
+  if (trace && g_interrupt) {
+    const Where& w = runner.where();
+    trace->mark_incomplete("the run was interrupted at " + (w.scenario ? w.scenario->path : std::string("?")) + ":" +
+                           std::to_string(w.line) + ", t = " + format_seconds(w.time_ns));
+  }
   if (trace && !trace->close(error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     status = combine(status, ExitStatus::Failed);

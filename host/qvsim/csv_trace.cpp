@@ -49,6 +49,10 @@ void CsvTrace::on_cycle_end(const Where& w) {
   std::fwrite(row.data(), 1, row.size(), file_);
 }
 
+void CsvTrace::mark_incomplete(const std::string& why) {
+  if (file_) std::fprintf(file_, "# incomplete: %s\n", why.c_str());
+}
+
 bool CsvTrace::close(std::string& error) {
   if (file_ == nullptr) return true;
   const bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && (to_stdout_ || std::fclose(file_) == 0);

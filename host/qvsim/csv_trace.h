@@ -25,6 +25,8 @@ class CsvTrace : public Listener {
 
   void on_scenario_start(const Scenario& s) override;
   void on_cycle_end(const Where& w) override;
+  // Ends the trace with a line that says it is incomplete, and why.
+  void mark_incomplete(const std::string& why);
   // Flushes and closes; false with a message when the data did not reach the file.
   bool close(std::string& error);
 

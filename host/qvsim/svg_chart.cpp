@@ -39,7 +39,8 @@ void SvgChart::on_cycle_end(const Where& w) {
   samples_.push_back(std::move(s));
 }
 
-void SvgChart::on_scenario_end(const ScenarioResult&) {
+void SvgChart::on_scenario_end(const ScenarioResult& r) {
+  if (r.outcome == Outcome::Interrupted) title_ += " (incomplete: interrupted)";
   std::ostringstream svg;
   const double top = height_;
   const size_t n = signals_.size();
