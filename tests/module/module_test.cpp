@@ -1,10 +1,14 @@
 // The built module, opened at run time and driven only through its exports
 // and its entry-point record, as a host drives it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "qv32/qvbifoff_host.h"
+#include "qv32/qvoosoff_host.h"
 #include "support/module_host.h"
 #include "support/trace.h"
 
@@ -21,7 +25,17 @@ struct Module : ::testing::Test {
     ASSERT_EQ(x.queryEPAnz(), 1u);
     e = x.queryEP(0);
     ASSERT_NE(e, nullptr);
+    // The module keeps its state in static data for the whole process: every
+    // case starts from zero data, a closed gate, the clock at 0, no sink and
+    // no error counted, whatever ran before it.
+    e->dbgAll = 0;
     e->dbgFlagRef = &flag;
+    const std::vector<uint8_t> zero(e->instanceSize, 0);
+    const DataAddress all{e, 0};
+    ASSERT_EQ(x.setData(&all, zero.data(), e->instanceSize), 0u);
+    qvbif_clock_set(0);
+    qvoos_set_sink(nullptr);
+    qvoos_reset_error_count();
   }
   template <class T>
   T read(uint32_t offset) {
@@ -38,12 +52,25 @@ struct Module : ::testing::Test {
 };
 
 TEST_F(Module, LoadsWithZeroDataAndDescribesItself) {
+  // A copy of the module file is a module of its own, loaded afresh even
+  // when the shipped one has run already in this process.
+  const auto copy = std::filesystem::path(::testing::TempDir()) / ("qv32code_fresh_" + std::to_string(::getpid()) + ".so");
+  std::filesystem::copy_file(QV_MODULE_PATH, copy, std::filesystem::copy_options::overwrite_existing);
+  qvtest::ModuleExports fresh{};
+  void* other = qvtest::open_module(copy.c_str(), fresh);
+  ASSERT_NE(other, nullptr);
+  EpdbEntry* loaded = fresh.queryEP(0);
+  ASSERT_NE(loaded, e);
+  const auto* fresh_data = static_cast<const uint8_t*>(loaded->instanceData);
+  for (uint32_t i = 0; i < 2944; ++i) ASSERT_EQ(fresh_data[i], 0) << i;
+  EXPECT_EQ(loaded->dbgAll, 0u);
+  EXPECT_EQ(loaded->dbgFlagRef, nullptr);
+  dlclose(other);
+  std::filesystem::remove(copy);
+
   EXPECT_EQ(e->recordSize, 108u);
   EXPECT_EQ(e->instanceSize, 2944u);
   EXPECT_STREQ(e->instanceName, "QV_PI_Analog-RED");
-  EXPECT_EQ(e->dbgAll, 0u);
-  const auto* data = static_cast<const uint8_t*>(e->instanceData);
-  for (uint32_t i = 0; i < 2944; ++i) ASSERT_EQ(data[i], 0) << i;
   EXPECT_EQ(x.queryTimeFreq(), 1193182u);
   EXPECT_STREQ(x.queryCFWVersion().text, "CFG FW 1.0");
   EXPECT_EQ(x.queryEP(1), nullptr);

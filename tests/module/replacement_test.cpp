@@ -20,6 +20,8 @@ TEST(Replacement, ModuleBindsToTheHostsOwnPlatformLibraries) {
   auto* dbg = static_cast<FakeCalls*>(dlsym(debug, "fake_debug_calls"));
   ASSERT_NE(rt, nullptr);
   ASSERT_NE(dbg, nullptr);
+  *rt = FakeCalls{};  // counted afresh when the case runs again in this process
+  *dbg = FakeCalls{};
 
   qvtest::ModuleExports x{};
   ASSERT_NE(qvtest::open_module(QV_MODULE_PATH, x), nullptr);

@@ -2,6 +2,7 @@
 // malformed one writes nothing and says why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -11,10 +12,11 @@
 
 namespace {
 
-std::vector<uint8_t> table(std::vector<uint8_t> records) {
+std::vector<uint8_t> table(const std::vector<uint8_t>& records) {
   const uint32_t total = static_cast<uint32_t>(records.size() + 4);
-  std::vector<uint8_t> t = {uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16), uint8_t(total >> 24)};
-  t.insert(t.end(), records.begin(), records.end());
+  std::vector<uint8_t> t(total);
+  for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(total >> (8 * i));
+  std::copy(records.begin(), records.end(), t.begin() + 4);
   return t;
 }
 

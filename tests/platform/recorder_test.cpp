@@ -28,13 +28,21 @@ TEST(Recorder, RecordsInOrderAndCountsWhatDoesNotFit) {
   EXPECT_EQ(buffer[1].code, 140u);
 }
 
-TEST(Services, WithoutASinkBreakpointsAreIgnoredAndErrorsCounted) {
+TEST(Services, ARemovedSinkGetsNothingAndErrorsAreCountedWithoutOne) {
+  QvoosEvent buffer[4];
+  QvoosRecorder rec;
+  qvoos_recorder_init(&rec, buffer, 4);
+  const QvoosSink sink = qvoos_recorder_sink(&rec);
+  qvoos_set_sink(&sink);
+  QVoplck_EnterBreakpointImpl(1, nullptr, 1, nullptr);
   qvoos_set_sink(nullptr);
   qvoos_reset_error_count();
   QVoplck_EnterBreakpointImpl(1, nullptr, 1, nullptr);
   QVoplck_ExitBreakpointImpl(nullptr);
   QVoos_setCEPErrorInfo(140, 0);
   QVoos_setCEPErrorInfo(140, 0);
+  EXPECT_EQ(rec.count, 1u);  // only the report made while the sink was in
+  EXPECT_EQ(rec.dropped, 0u);
   EXPECT_EQ(qvoos_error_count(), 2u);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,9 +44,12 @@ class Host : public ::testing::Test {
   // Only reads and checks it.
   HostRun parse(const std::string& text, int64_t period_ns = 100'000'000) const;
 
+  // A folder of the case's own: tests run in parallel processes.
   std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
-                               (std::string("qvsim_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                               ("qvsim_" + std::to_string(::getpid()) + "_" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 };
 
 }  // namespace qvtest
