@@ -144,6 +144,22 @@ TEST_F(Aired, SameInputsSameRecordWhateverItHeld) {
   }
 }
 
+// Channel 2 scales in the order of its own elements (span, offset, product,
+// division, then VALUE_LOW added): on a 2.5 to 97.3 scale these raw values
+// round differently in any other order. Expected bits worked out by hand in
+// single precision, one rounding per element.
+TEST_F(Aired, SecondChannelScalesInItsElementOrder) {
+  r.VALUE_LOW = real(2.5f), r.VALUE_HIGH = real(97.3f);
+  r.CH_ERR_1 = qv::kTrue;  // channel 2 is passed on
+  for (auto [raw, expected] : {std::pair<int16_t, uint32_t>{700, 0x3F88A3AD}, {800, 0x408806E0}, {3900, 0x42CDDE79}}) {
+    r.RAW_2 = raw;
+    run();
+    EXPECT_EQ(r.CH_STATE, 1) << raw;
+    EXPECT_EQ(r.SCALED_2.bits, expected) << raw;
+    EXPECT_EQ(bits(f(r.VALUE)), expected) << raw;
+  }
+}
+
 TEST_F(Aired, OneCallReportsItsElementListInOrder) {
   const std::vector<qvtest::Element> want = {
       {819000, 0x91}, {819000, 0x38}, {846000, 0x64}, {855000, 0x3C}, {816000, 0x41}, {813000, 0x94},

@@ -188,4 +188,99 @@ TEST_F(Median, OneEvaluationReportsItsElementListInOrder) {
   expect_reports(143u, 72u, want);
 }
 
+// Each pair's two comparisons at their thresholds (warning 25.0, fault 50.0)
+// and one REAL step either side: "at least" reaches, just below does not.
+struct PairCase {
+  const char* name;
+  float v1, v2, v3;
+  bool warn_12, warn_13, warn_23, fault_12, fault_13, fault_23;
+};
+
+class MedianPairs : public qvtest::BlockFixture<qv::MedianR>, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(MedianPairs, ReachTheirThresholdsAtEquality) {
+  r.DIFF_WARN = real(25.0f), r.DIFF_MAX = real(50.0f), r.DIFF_TIME = qv::time_of(kSecond);
+  r.SUBST_VALUE = real(1111.0f);
+  r.VALID_1 = r.VALID_2 = r.VALID_3 = qv::kTrue;
+  const PairCase& c = GetParam();
+  r.VALUE_1 = real(c.v1), r.VALUE_2 = real(c.v2), r.VALUE_3 = real(c.v3);
+  run();
+  EXPECT_EQ(r.WARN_DIFF_12.raw, c.warn_12);
+  EXPECT_EQ(r.WARN_DIFF_13.raw, c.warn_13);
+  EXPECT_EQ(r.WARN_DIFF_23.raw, c.warn_23);
+  EXPECT_EQ(r.FAULT_DIFF_12.raw, c.fault_12);
+  EXPECT_EQ(r.FAULT_DIFF_13.raw, c.fault_13);
+  EXPECT_EQ(r.FAULT_DIFF_23.raw, c.fault_23);
+  // A warning on its own, once its delay has run: NO_WARN falls, the value stays valid.
+  run(kSecond);
+  const bool any_warn = c.warn_12 || c.warn_13 || c.warn_23;
+  EXPECT_EQ(r.TON_WARN_12.Q.raw, c.warn_12);
+  EXPECT_EQ(r.TON_WARN_13.Q.raw, c.warn_13);
+  EXPECT_EQ(r.TON_WARN_23.Q.raw, c.warn_23);
+  EXPECT_EQ(r.WARN_ANY.raw, any_warn);
+  EXPECT_EQ(r.NO_WARN.raw, any_warn ? 0 : 1);
+}
+
+constexpr float kBelow25 = 24.999998f;  // the REAL just below 25.0
+constexpr float kAbove25 = 25.000002f;  // and just above
+constexpr float kBelow50 = 49.999996f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, MedianPairs,
+    ::testing::Values(
+        PairCase{"Warn12At", 0, 25, 12.5f, true, false, false, false, false, false},
+        PairCase{"Warn12Below", 0, kBelow25, 12.5f, false, false, false, false, false, false},
+        PairCase{"Warn12Above", 0, kAbove25, 12.5f, true, false, false, false, false, false},
+        PairCase{"Warn13At", 0, 12.5f, 25, false, true, false, false, false, false},
+        PairCase{"Warn13Below", 0, 12.5f, kBelow25, false, false, false, false, false, false},
+        PairCase{"Warn23At", 12.5f, 0, 25, false, false, true, false, false, false},
+        PairCase{"Warn23Below", 12.5f, 0, kBelow25, false, false, false, false, false, false},
+        PairCase{"Fault12At", 0, 50, 25, true, true, true, true, false, false},
+        PairCase{"Fault12Below", 0, kBelow50, 25, true, true, false, false, false, false},
+        PairCase{"Fault13At", 0, 25, 50, true, true, true, false, true, false},
+        PairCase{"Fault13Below", 0, 25, kBelow50, true, true, false, false, false, false},
+        PairCase{"Fault23At", 25, 0, 50, true, true, true, false, false, true},
+        PairCase{"Fault23Below", 25, 0, kBelow50, true, false, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each channel in turn deviates from both others: after the delay it is out,
+// and the other two give their mean, 0.5, with the warning bit.
+TEST_F(Median, EachChannelIsExcludedInTurn) {
+  for (int channel = 1; channel <= 3; ++channel) {
+    r = qv::MedianR{};
+    r.DIFF_WARN = real(25.0f), r.DIFF_MAX = real(50.0f), r.DIFF_TIME = qv::time_of(kSecond);
+    r.SUBST_VALUE = real(1111.0f);
+    validity(true, true, true);
+    const float far = 100.0f;
+    values(channel == 1 ? far : 0.0f, channel == 2 ? far : channel == 1 ? 0.0f : 1.0f, channel == 3 ? far : 1.0f);
+    run();
+    run(kSecond);
+    expect(0x02, 0.5f, false, "one channel out");
+    EXPECT_EQ(r.USE_1.raw, channel != 1) << channel;
+    EXPECT_EQ(r.USE_2.raw, channel != 2) << channel;
+    EXPECT_EQ(r.USE_3.raw, channel != 3) << channel;
+    EXPECT_EQ(r.DEV_1.raw, channel == 1) << channel;
+    EXPECT_EQ(r.DEV_2.raw, channel == 2) << channel;
+    EXPECT_EQ(r.DEV_3.raw, channel == 3) << channel;
+  }
+}
+
+// Channel 1 deviates only once both its fault timers (pairs 1-2 and 1-3)
+// have run: here pair 1-3 starts half a second after pair 1-2.
+TEST_F(Median, AChannelIsExcludedWhenTheLaterOfItsTwoTimersRunsOut) {
+  values(0, 50, 25);  // only pair 1-2 at DIFF_MAX
+  run();
+  values(-30, 50, 25);  // now pair 1-3 too (55), pair 2-3 still below (25)
+  run(kSecond / 2);
+  run(kSecond / 2);
+  EXPECT_TRUE(r.TON_FAULT_12.Q);
+  EXPECT_FALSE(r.TON_FAULT_13.Q);
+  EXPECT_TRUE(r.USE_1) << "pair 1-2 alone has run out";
+  run(kSecond / 2 - 1);
+  EXPECT_TRUE(r.USE_1) << "one tick before pair 1-3 runs out";
+  run(1);
+  EXPECT_FALSE(r.USE_1);
+  expect(0x02, 37.5f, false, "channels 2 and 3");
+}
+
 }  // namespace

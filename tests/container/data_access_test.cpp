@@ -128,7 +128,10 @@ TEST(DataAccess, NullArgumentsAreRefusedNotFollowed) {
   EXPECT_EQ(occ_getDataPointer(nullptr), nullptr);
   EXPECT_EQ(occ_getData(nullptr, &byte, 1), 0x21u);
   EXPECT_EQ(occ_getData(&at, nullptr, 1), 0x21u);
+  EXPECT_EQ(occ_setData(nullptr, &byte, 1), 0x21u);
   EXPECT_EQ(occ_setData(&at, nullptr, 1), 0x21u);
+  // A null record makes the pointer an absolute address.
+  EXPECT_EQ(occ_getDataAddressOffset(&byte, nullptr), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&byte)));
 }
 
 TEST(DataAccess, AddressOffsetIsTheDifferenceWithoutCheck) {

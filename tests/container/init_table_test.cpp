@@ -120,6 +120,15 @@ TEST_F(InitFixture, OtherReasonsTouchNothing) {
   for (uint32_t i = 0; i < 2944; ++i) ASSERT_EQ(bytes()[i], 0x5A) << i;
 }
 
+TEST_F(InitFixture, ANullRecordOrTableReferenceIsNotFollowed) {
+  std::memset(&data, 0x5A, sizeof data);
+  EXPECT_EQ(QV_fr_CallInitFunc(nullptr, 0), 0u);
+  test.entry.initTableRef = nullptr;
+  EXPECT_EQ(QV_fr_CallInitFunc(&test.entry, 0), 0u);
+  EXPECT_EQ(QV_fr_CallInitFunc(&test.entry, 1), 0u);
+  for (uint32_t i = 0; i < 2944; ++i) ASSERT_EQ(bytes()[i], 0x5A) << i;
+}
+
 TEST_F(InitFixture, RepeatedInitialisationRestoresTheImageAfterScribbling) {
   QV_fr_CallInitFunc(&test.entry, 0);
   std::memset(&data, 0xEE, sizeof data);

@@ -95,11 +95,15 @@ TEST_F(Program, ErrorFlagsReachOnlyTheirBlocks) {
   cycle();
   for (qv::AiR* b : analog_blocks) EXPECT_EQ(b->CH_ERR.raw, (b == &d.AI_03 || b == &d.AI_09) ? 1 : 0);
   std::memset(&d, 0, 0x34);
+  // Every channel of MED_2 sound, so that only the flag can make one invalid.
+  d.RAW_24 = d.RAW_2A = d.RAW_2E = 2234;
   d.ERR_28 = qv::kTrue;
   d.ERR_26 = qv::kTrue;
   cycle();
   for (qv::AiR* b : analog_blocks) EXPECT_EQ(b->CH_ERR.raw, b == &d.AI_12 ? 1 : 0);
   EXPECT_FALSE(d.MED_2.VALID_1);
+  EXPECT_TRUE(d.MED_2.VALID_2);  // ERR_26 alone does not reach AI_11
+  EXPECT_TRUE(d.MED_2.VALID_3);
   EXPECT_FALSE(d.ERR_AND_A32);
   d.ERR_04.raw = 2;  // a BOOL input is copied as its byte
   cycle();
@@ -134,8 +138,9 @@ TEST_F(Program, PairDiscrepancyTripsAfterEightSecondsAndRecovers) {
   d.RAW_02 = 2274;  // about 1.34 higher
   cycle();
   EXPECT_EQ(d.OO2_1.STATUS, 0);
-  const float mean = f(d.OO2_1.VALUE);
-  EXPECT_EQ(bits(mean), bits((f(d.AI_01.VALUE) + f(d.AI_02.VALUE)) / 2.0f));
+  // 152900 / 2978 = 51.343182 (0x424D5F6B); (50.0 + that) / 2 = 50.671593 (0x424AAFB6).
+  EXPECT_EQ(d.AI_02.VALUE.bits, 0x424D5F6Bu);
+  EXPECT_EQ(d.OO2_1.VALUE.bits, 0x424AAFB6u);
   for (int s = 1; s < 8; ++s) cycle(kSecond);
   EXPECT_EQ(d.OO2_1.STATUS, 0);
   cycle(kSecond);

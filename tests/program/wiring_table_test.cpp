@@ -188,4 +188,37 @@ TEST_F(Wiring, EveryOutputIsTheCopyTheTablesName) {
   EXPECT_EQ(compared, 3u * (12 * 5 + 2 * 4 + 2 * 4 + 2 * 8));
 }
 
+// The other side of each MAX and AND: a partner that masks the operand
+// (a larger raw value, a FALSE flag) keeps a change of it from the result
+// and from everything the result feeds.
+TEST_F(Wiring, APartnerThatMasksKeepsAChangeFromTheResult) {
+  unsigned rows = 0;
+  for (const auto& op : qv::wiring::kProgramOperations) {
+    if (!op.operands[1]) continue;
+    const bool is_and = std::string(op.operation) == "AND BOOL";
+    std::set<std::string> fed{op.result};
+    for (const auto& next : qv::wiring::kProgramOperations)
+      if (next.operands[0] && fed.count(next.operands[0])) fed.insert(next.result);
+    std::vector<std::string> watched(fed.begin(), fed.end());
+    for (const auto& call : qv::wiring::kBlockCalls)
+      for (unsigned i = 0; i < call.inputs.count; ++i)
+        if (call.inputs.inputs[i].source && fed.count(resolve(call, call.inputs.inputs[i].source)))
+          watched.push_back(std::string(call.instance) + "." + call.inputs.inputs[i].field);
+    for (int which = 0; which < 2; ++which) {
+      const std::string operand = op.operands[which], partner = op.operands[1 - which];
+      start();
+      baseline();
+      put(partner, is_and ? 0 : 3000);
+      cycle();
+      std::map<std::string, uint64_t> before;
+      for (const std::string& w : watched) before[w] = get(w);
+      put(operand, is_and ? 0 : 2001);
+      cycle();
+      for (const std::string& w : watched) EXPECT_EQ(get(w), before[w]) << w << " changed with " << operand << " behind " << partner;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 20u);  // five MAX and five AND, each operand masked once
+}
+
 }  // namespace
