@@ -22,22 +22,37 @@ target_include_directories(qv32code_objects PUBLIC ${PROJECT_SOURCE_DIR} ${PROJE
 target_compile_options(qv32code_objects PRIVATE ${QV_WARNINGS} -fno-exceptions -fno-rtti)
 set_target_properties(qv32code_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# The export list, written down once; the linker's version script is made from it.
+# The export list, written down once; the linker's version script (Linux) or
+# module-definition file (Windows) is made from it.
 set(QV_EXPORT_LIST ${PROJECT_SOURCE_DIR}/container/exports.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_EXPORT_LIST})
 file(STRINGS ${QV_EXPORT_LIST} QV_EXPORT_NAMES)
-set(QV_VERSION_SCRIPT "{\n  global:\n")
-foreach(name IN LISTS QV_EXPORT_NAMES)
-  string(APPEND QV_VERSION_SCRIPT "    ${name};\n")
-endforeach()
-string(APPEND QV_VERSION_SCRIPT "  local:\n    *;\n};\n")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.map CONTENT "${QV_VERSION_SCRIPT}" @ONLY)
+target_compile_definitions(qv32code_objects PRIVATE QV_BUILDING_LIBRARY)
 
-add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects>)
-set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".so" LINK_DEPENDS ${CMAKE_BINARY_DIR}/qv32code.map)
-target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
-target_link_options(qv32code PRIVATE
-  -Wl,--version-script=${CMAKE_BINARY_DIR}/qv32code.map
-  -Wl,-z,defs
-  -Wl,--as-needed
-  -static-libgcc)
+if(WIN32)
+  set(QV_DEF "LIBRARY qv32code.dll\nEXPORTS\n")
+  foreach(name IN LISTS QV_EXPORT_NAMES)
+    string(APPEND QV_DEF "  ${name}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.def CONTENT "${QV_DEF}" @ONLY)
+  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects> ${CMAKE_BINARY_DIR}/qv32code.def)
+  set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".dll")
+  target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
+  target_link_options(qv32code PRIVATE -static -static-libgcc)
+else()
+  set(QV_VERSION_SCRIPT "{\n  global:\n")
+  foreach(name IN LISTS QV_EXPORT_NAMES)
+    string(APPEND QV_VERSION_SCRIPT "    ${name};\n")
+  endforeach()
+  string(APPEND QV_VERSION_SCRIPT "  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.map CONTENT "${QV_VERSION_SCRIPT}" @ONLY)
+
+  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects>)
+  set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".so" LINK_DEPENDS ${CMAKE_BINARY_DIR}/qv32code.map)
+  target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
+  target_link_options(qv32code PRIVATE
+    -Wl,--version-script=${CMAKE_BINARY_DIR}/qv32code.map
+    -Wl,-z,defs
+    -Wl,--as-needed
+    -static-libgcc)
+endif()

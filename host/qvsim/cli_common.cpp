@@ -1,29 +1,19 @@
 #include "cli_common.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "condition.h"
+#include "loader/dynamic_library.h"
 
 namespace qvsim::cli {
 
-std::string default_module_path() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "./qv32code.so";
-  path[n] = '\0';
-  const std::string s = path;
-  return s.substr(0, s.rfind('/')) + "/qv32code.so";
-}
+std::string default_module_path() { return qvloader::executable_directory() + "/" + qvloader::library_file("qv32code"); }
 
 bool load(const std::string& module_path, std::string map_path, bool with_module, Loaded& out) {
   if (map_path.empty()) {
-    map_path = module_path;
-    const size_t dot = map_path.rfind(".so");
-    map_path = (dot == std::string::npos ? map_path : map_path.substr(0, dot)) + ".vars";
+    map_path = std::filesystem::path(module_path).replace_extension(".vars").string();
   }
   std::string error;
   out.map = VariableMap::load(map_path, error);

@@ -1,31 +1,33 @@
 #include "loaded_module.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "loader/dynamic_library.h"
 
 #include "qv32/qvbifoff_host.h"
 
 namespace qvsim {
 
 std::optional<LoadedModule> LoadedModule::open(const std::string& path, const VariableMap& map, std::string& error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    error = std::string("cannot load the module: ") + dlerror();
+  std::string why;
+  auto library = qvloader::DynamicLibrary::open(path, why);
+  if (!library) {
+    error = "cannot load the module: " + why;
     return std::nullopt;
   }
+  const qvloader::DynamicLibrary& handle = *library;  // stays loaded for the process
   LoadedModule m;
   static const char* const kNames[] = {"occ_queryEPAnz",     "occ_queryEP",         "occ_queryTASKAnz",
                                        "occ_queryTASK",      "occ_getData",         "occ_setData",
                                        "occ_getDataPointer", "occ_getDataAddressOffset", "occ_mapDataAddress",
                                        "occ_queryCFWVersion", "occ_queryTimeFreq",   "QV_fr_CallInitFunc"};
   for (const char* name : kNames) {
-    if (dlsym(handle, name) == nullptr) {
+    if (handle.symbol(name) == nullptr) {
       error = path + " is not a code module of this kind: it does not export " + name;
       return std::nullopt;
     }
   }
-  auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name)); };
+  auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(handle.symbol(name)); };
   get(m.exports_.queryEPAnz, "occ_queryEPAnz");
   get(m.exports_.queryEP, "occ_queryEP");
   get(m.exports_.getData, "occ_getData");

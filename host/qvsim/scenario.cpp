@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "force_points.h"
 
@@ -24,16 +24,16 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Reads a whole file; false with a reason when it is not a readable file.
 bool read_text(const std::string& path, std::string& text, std::string& why) {
-  if (!is_regular_file(path)) {
-    struct stat st{};
-    why = ::stat(path.c_str(), &st) != 0 ? "cannot read the file" : "not a regular file";
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    why = "cannot read the file";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "not a regular file";
     return false;
   }
   std::ifstream in(path, std::ios::binary);

@@ -2,12 +2,12 @@
 // the module imports by name.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "qv32/abi.h"
 #include "qv32/epdb.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 
 // Breakpoint report before an element (kind 1 on reaching it, kind 6 just
 // before it executes) and on entry to a program or block function (kind 6).
@@ -19,7 +19,7 @@ void QV_CDECL QVoplck_ExitBreakpointImpl(EpdbEntry* entry);
 // Run-time error report: 140 with 0 for a REAL division by zero.
 void QV_CDECL QVoos_setCEPErrorInfo(uint32_t error, uint32_t second);
 
-}  // extern "C"
+QV_EXTERN_C_END
 
-enum : uint32_t { QV_KIND_REACH = 1, QV_KIND_EXECUTE = 6 };
-enum : uint32_t { QV_ERROR_DIV_BY_ZERO = 140 };
+QV_U32_ENUM { QV_KIND_REACH = 1, QV_KIND_EXECUTE = 6 };
+QV_U32_ENUM { QV_ERROR_DIV_BY_ZERO = 140 };

@@ -3,14 +3,15 @@
 // so that the host's view of an export cannot drift from the module's.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "qv32/abi.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 
 struct EpdbEntry;
+typedef struct EpdbEntry EpdbEntry;
 
 typedef void QV_CDECL QvEpFunction(EpdbEntry* entry);
 typedef uint32_t QV_CDECL QvInitFunction(EpdbEntry* entry, uint32_t reason);
@@ -34,45 +35,45 @@ struct EpdbEntry {
   uint32_t reserved_64[2];
 };
 
-static_assert(sizeof(void*) == 4, "the module's records hold 4-byte pointers: build for 32-bit x86");
-static_assert(offsetof(EpdbEntry, recordSize) == 0x00);
-static_assert(offsetof(EpdbEntry, instanceName) == 0x04);
-static_assert(offsetof(EpdbEntry, opaqueWord) == 0x08);
-static_assert(offsetof(EpdbEntry, epFunction) == 0x0C);
-static_assert(offsetof(EpdbEntry, reserved_10) == 0x10);
-static_assert(offsetof(EpdbEntry, initFunction) == 0x18);
-static_assert(offsetof(EpdbEntry, reserved_1C) == 0x1C);
-static_assert(offsetof(EpdbEntry, instanceData) == 0x28);
-static_assert(offsetof(EpdbEntry, instanceSize) == 0x2C);
-static_assert(offsetof(EpdbEntry, initTableRef) == 0x30);
-static_assert(offsetof(EpdbEntry, reserved_34) == 0x34);
-static_assert(offsetof(EpdbEntry, dbgAll) == 0x5C);
-static_assert(offsetof(EpdbEntry, dbgFlagRef) == 0x60);
-static_assert(offsetof(EpdbEntry, reserved_64) == 0x64);
-static_assert(sizeof(EpdbEntry) == 108);
+QV_STATIC_ASSERT(sizeof(void*) == 4, "the module's records hold 4-byte pointers: build for 32-bit x86");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, recordSize) == 0x00, "offsetof(EpdbEntry, recordSize) == 0x00");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, instanceName) == 0x04, "offsetof(EpdbEntry, instanceName) == 0x04");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, opaqueWord) == 0x08, "offsetof(EpdbEntry, opaqueWord) == 0x08");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, epFunction) == 0x0C, "offsetof(EpdbEntry, epFunction) == 0x0C");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, reserved_10) == 0x10, "offsetof(EpdbEntry, reserved_10) == 0x10");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, initFunction) == 0x18, "offsetof(EpdbEntry, initFunction) == 0x18");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, reserved_1C) == 0x1C, "offsetof(EpdbEntry, reserved_1C) == 0x1C");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, instanceData) == 0x28, "offsetof(EpdbEntry, instanceData) == 0x28");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, instanceSize) == 0x2C, "offsetof(EpdbEntry, instanceSize) == 0x2C");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, initTableRef) == 0x30, "offsetof(EpdbEntry, initTableRef) == 0x30");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, reserved_34) == 0x34, "offsetof(EpdbEntry, reserved_34) == 0x34");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, dbgAll) == 0x5C, "offsetof(EpdbEntry, dbgAll) == 0x5C");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, dbgFlagRef) == 0x60, "offsetof(EpdbEntry, dbgFlagRef) == 0x60");
+QV_STATIC_ASSERT(offsetof(EpdbEntry, reserved_64) == 0x64, "offsetof(EpdbEntry, reserved_64) == 0x64");
+QV_STATIC_ASSERT(sizeof(EpdbEntry) == 108, "sizeof(EpdbEntry) == 108");
 
 // A place in the instance data: entry null means offset is an absolute address.
-struct DataAddress {
+typedef struct DataAddress {
   EpdbEntry* entry;
   uint32_t offset;
-};
-static_assert(offsetof(DataAddress, entry) == 0);
-static_assert(offsetof(DataAddress, offset) == 4);
-static_assert(sizeof(DataAddress) == 8);
+} DataAddress;
+QV_STATIC_ASSERT(offsetof(DataAddress, entry) == 0, "offsetof(DataAddress, entry) == 0");
+QV_STATIC_ASSERT(offsetof(DataAddress, offset) == 4, "offsetof(DataAddress, offset) == 4");
+QV_STATIC_ASSERT(sizeof(DataAddress) == 8, "sizeof(DataAddress) == 8");
 
 // Version record, returned by value from occ_queryCFWVersion.
-struct CfwVersion {
+typedef struct CfwVersion {
   uint32_t major;
   uint32_t minor;
   const char* text;
-};
-static_assert(offsetof(CfwVersion, major) == 0);
-static_assert(offsetof(CfwVersion, minor) == 4);
-static_assert(offsetof(CfwVersion, text) == 8);
-static_assert(sizeof(CfwVersion) == 12);
+} CfwVersion;
+QV_STATIC_ASSERT(offsetof(CfwVersion, major) == 0, "offsetof(CfwVersion, major) == 0");
+QV_STATIC_ASSERT(offsetof(CfwVersion, minor) == 4, "offsetof(CfwVersion, minor) == 4");
+QV_STATIC_ASSERT(offsetof(CfwVersion, text) == 8, "offsetof(CfwVersion, text) == 8");
+QV_STATIC_ASSERT(sizeof(CfwVersion) == 12, "sizeof(CfwVersion) == 12");
 
 // Result codes of the container exports.
-enum : uint32_t {
+QV_U32_ENUM {
   OCC_OK = 0,
   OCC_E_NOPOINTER = 0x21,   // the address does not resolve
   OCC_E_RANGE = 0x22,       // the range runs past the end of the instance data
@@ -80,10 +81,10 @@ enum : uint32_t {
 };
 
 // Reasons that QV_fr_CallInitFunc acts on; any other reason does nothing.
-enum : uint32_t { QV_INIT_REASON_COLD = 0, QV_INIT_REASON_WARM = 1 };
+QV_U32_ENUM { QV_INIT_REASON_COLD = 0, QV_INIT_REASON_WARM = 1 };
 
 // Ticks per second of TIME.
-enum : uint32_t { QV_TIME_FREQ = 1193182 };
+QV_U32_ENUM { QV_TIME_FREQ = 1193182 };
 
 // One function type per export, in export-list order.
 typedef uint32_t QV_CDECL occ_queryEPAnz_fn(void);
@@ -99,4 +100,4 @@ typedef CfwVersion QV_CDECL occ_queryCFWVersion_fn(void);
 typedef uint32_t QV_CDECL occ_queryTimeFreq_fn(void);
 typedef uint32_t QV_CDECL QV_fr_CallInitFunc_fn(EpdbEntry* entry, uint32_t reason);
 
-}  // extern "C"
+QV_EXTERN_C_END

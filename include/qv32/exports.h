@@ -4,7 +4,7 @@
 
 #include "qv32/epdb.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 QV_EXPORT occ_queryEPAnz_fn occ_queryEPAnz;
 QV_EXPORT occ_queryEP_fn occ_queryEP;
 QV_EXPORT occ_queryTASKAnz_fn occ_queryTASKAnz;
@@ -17,4 +17,4 @@ QV_EXPORT occ_mapDataAddress_fn occ_mapDataAddress;
 QV_EXPORT occ_queryCFWVersion_fn occ_queryCFWVersion;
 QV_EXPORT occ_queryTimeFreq_fn occ_queryTimeFreq;
 QV_EXPORT QV_fr_CallInitFunc_fn QV_fr_CallInitFunc;
-}
+QV_EXTERN_C_END

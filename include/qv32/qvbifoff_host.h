@@ -3,16 +3,16 @@
 // error. The module never calls these.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "qv32/abi.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 
 // The runtime clock in ticks of 1/1193182 s. Virtual by default: it stands
 // still until the host sets or advances it, so runs are deterministic. In real
 // time it follows the machine's monotonic clock from its value at the switch.
-enum : uint32_t { QVBIF_CLOCK_VIRTUAL = 0, QVBIF_CLOCK_REAL = 1 };
+QV_U32_ENUM { QVBIF_CLOCK_VIRTUAL = 0, QVBIF_CLOCK_REAL = 1 };
 void QV_CDECL qvbif_clock_set_mode(uint32_t mode);
 uint32_t QV_CDECL qvbif_clock_mode(void);
 int64_t QV_CDECL qvbif_clock_now(void);
@@ -23,11 +23,11 @@ void QV_CDECL qvbif_clock_advance(int64_t ticks);  // saturates at the largest T
 // would run past them is refused whole. Up to QVBIF_MAX_AREAS areas; a second
 // call for the same base replaces its size, size 0 forgets the area.
 // Returns 0, or QVBIF_E_AREAS when the table of areas is full.
-enum : uint32_t { QVBIF_MAX_AREAS = 8 };
+QV_U32_ENUM { QVBIF_MAX_AREAS = 8 };
 uint32_t QV_CDECL qvbif_register_area(const void* base, uint32_t size);
 
 // Result of the last QV_fr_init call; nothing was written unless it is 0.
-enum : uint32_t {
+QV_U32_ENUM {
   QVBIF_OK = 0,
   QVBIF_E_NULL = 1,       // table or data address is null
   QVBIF_E_SHORT = 2,      // total length below 4
@@ -43,4 +43,4 @@ uint32_t QV_CDECL qvbif_last_error(void);
 int64_t QV_CDECL qvbif_ton_elapsed(const void* ton_record);
 const char* QV_CDECL qvbif_error_text(uint32_t code);
 
-}  // extern "C"
+QV_EXTERN_C_END

@@ -3,19 +3,19 @@
 // on a buffer the host owns.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "qv32/abi.h"
 #include "qv32/epdb.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 
-struct QvoosSink {
+typedef struct QvoosSink {
   void* context;
   void(QV_CDECL* enter)(void* context, uint32_t code, void* pointer, uint32_t kind, EpdbEntry* entry);
   void(QV_CDECL* exit)(void* context, EpdbEntry* entry);
   void(QV_CDECL* error)(void* context, uint32_t error, uint32_t second);
-};
+} QvoosSink;
 
 // Installs a copy of *sink (any of its functions may be null); null removes
 // the sink. Without a sink breakpoint reports are ignored.
@@ -25,29 +25,29 @@ void QV_CDECL qvoos_set_sink(const QvoosSink* sink);
 uint32_t QV_CDECL qvoos_error_count(void);
 void QV_CDECL qvoos_reset_error_count(void);
 
-enum : uint32_t { QVOOS_EVENT_ENTER = 1, QVOOS_EVENT_EXIT = 2, QVOOS_EVENT_ERROR = 3 };
+QV_U32_ENUM { QVOOS_EVENT_ENTER = 1, QVOOS_EVENT_EXIT = 2, QVOOS_EVENT_ERROR = 3 };
 
 // One recorded report. Enter: code, pointer, kind, entry. Exit: entry.
 // Error: code holds the error number, kind the second value.
-struct QvoosEvent {
+typedef struct QvoosEvent {
   uint32_t type;
   uint32_t code;
   void* pointer;
   uint32_t kind;
   EpdbEntry* entry;
-};
+} QvoosEvent;
 
 // Records into events[0 .. capacity); reports past the capacity are counted
 // in dropped, never silently lost. Nothing is allocated.
-struct QvoosRecorder {
+typedef struct QvoosRecorder {
   QvoosEvent* events;
   uint32_t capacity;
   uint32_t count;
   uint32_t dropped;
-};
+} QvoosRecorder;
 
 void QV_CDECL qvoos_recorder_init(QvoosRecorder* recorder, QvoosEvent* buffer, uint32_t capacity);
 void QV_CDECL qvoos_recorder_clear(QvoosRecorder* recorder);
 QvoosSink QV_CDECL qvoos_recorder_sink(QvoosRecorder* recorder);
 
-}  // extern "C"
+QV_EXTERN_C_END

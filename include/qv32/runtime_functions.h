@@ -3,11 +3,11 @@
 // against these declarations.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "qv32/abi.h"
 
-extern "C" {
+QV_EXTERN_C_BEGIN
 
 // Applies an initial-value table to the instance data. The module ignores the
 // result; 0 means the table was applied, anything else that nothing was written.
@@ -26,4 +26,4 @@ int64_t QV_CDECL qvtQwCnvUlL2SQw(uint32_t low, uint32_t high);
 // Copies length bytes.
 void* QV_CDECL qv_memcpy(void* destination, const void* source, uint32_t length);
 
-}  // extern "C"
+QV_EXTERN_C_END

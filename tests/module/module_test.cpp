@@ -16,12 +16,10 @@ namespace {
 
 struct Module : ::testing::Test {
   qvtest::ModuleExports x{};
-  void* handle = nullptr;
   EpdbEntry* e = nullptr;
   uint32_t flag = 0;
   void SetUp() override {
-    handle = qvtest::open_module(QV_MODULE_PATH, x);
-    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(qvtest::open_module(QV_MODULE_PATH, x));
     ASSERT_EQ(x.queryEPAnz(), 1u);
     e = x.queryEP(0);
     ASSERT_NE(e, nullptr);
@@ -54,18 +52,19 @@ struct Module : ::testing::Test {
 TEST_F(Module, LoadsWithZeroDataAndDescribesItself) {
   // A copy of the module file is a module of its own, loaded afresh even
   // when the shipped one has run already in this process.
-  const auto copy = std::filesystem::path(::testing::TempDir()) / ("qv32code_fresh_" + std::to_string(::getpid()) + ".so");
+  const auto copy = std::filesystem::path(::testing::TempDir()) /
+                    qvloader::library_file("qv32code_fresh_" + std::to_string(::getpid()));
   std::filesystem::copy_file(QV_MODULE_PATH, copy, std::filesystem::copy_options::overwrite_existing);
   qvtest::ModuleExports fresh{};
-  void* other = qvtest::open_module(copy.c_str(), fresh);
-  ASSERT_NE(other, nullptr);
+  auto other = qvtest::open_module(copy.string().c_str(), fresh);
+  ASSERT_TRUE(other);
   EpdbEntry* loaded = fresh.queryEP(0);
   ASSERT_NE(loaded, e);
   const auto* fresh_data = static_cast<const uint8_t*>(loaded->instanceData);
   for (uint32_t i = 0; i < 2944; ++i) ASSERT_EQ(fresh_data[i], 0) << i;
   EXPECT_EQ(loaded->dbgAll, 0u);
   EXPECT_EQ(loaded->dbgFlagRef, nullptr);
-  dlclose(other);
+  other->close();
   std::filesystem::remove(copy);
 
   EXPECT_EQ(e->recordSize, 108u);

@@ -1,6 +1,5 @@
 // A host that loads platform libraries of its own with the same sonames
 // before the module has the module call them, not the shipped ones.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,20 +10,23 @@
 namespace {
 
 TEST(Replacement, ModuleBindsToTheHostsOwnPlatformLibraries) {
+  // Loaded first, the libraries of the host's own are the ones the module
+  // binds to: by soname on Linux, by module name on Windows.
   const std::string dir = QV_FAKE_DIR;
-  void* runtime = dlopen((dir + "/QVBIFOFF.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
-  void* debug = dlopen((dir + "/qvoosoff.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
-  ASSERT_NE(runtime, nullptr) << dlerror();
-  ASSERT_NE(debug, nullptr) << dlerror();
-  auto* rt = static_cast<FakeCalls*>(dlsym(runtime, "fake_runtime_calls"));
-  auto* dbg = static_cast<FakeCalls*>(dlsym(debug, "fake_debug_calls"));
+  std::string error;
+  const auto runtime = qvloader::DynamicLibrary::open(dir + "/" + QV_FAKE_RUNTIME, error);
+  ASSERT_TRUE(runtime) << error;
+  const auto debug = qvloader::DynamicLibrary::open(dir + "/" + QV_FAKE_DEBUG, error);
+  ASSERT_TRUE(debug) << error;
+  auto* rt = static_cast<FakeCalls*>(runtime->symbol("fake_runtime_calls"));
+  auto* dbg = static_cast<FakeCalls*>(debug->symbol("fake_debug_calls"));
   ASSERT_NE(rt, nullptr);
   ASSERT_NE(dbg, nullptr);
   *rt = FakeCalls{};  // counted afresh when the case runs again in this process
   *dbg = FakeCalls{};
 
   qvtest::ModuleExports x{};
-  ASSERT_NE(qvtest::open_module(QV_MODULE_PATH, x), nullptr);
+  ASSERT_TRUE(qvtest::open_module(QV_MODULE_PATH, x));
   EpdbEntry* e = x.queryEP(0);
   uint32_t flag = 0;
   e->dbgFlagRef = &flag;

@@ -1,11 +1,11 @@
 // Opens qv32code.so as a host does and resolves its twelve exports by name.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "loader/dynamic_library.h"
 #include "qv32/epdb.h"
 
 namespace qvtest {
@@ -25,14 +25,17 @@ struct ModuleExports {
   QV_fr_CallInitFunc_fn* callInitFunc;
 };
 
-inline void* open_module(const char* path, ModuleExports& x) {
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    ADD_FAILURE() << "cannot open " << path << ": " << dlerror();
-    return nullptr;
+// Loads the module at path (it stays loaded) and resolves its exports;
+// nullopt, with a test failure, when it cannot be loaded.
+inline std::optional<qvloader::DynamicLibrary> open_module(const char* path, ModuleExports& x) {
+  std::string error;
+  auto handle = qvloader::DynamicLibrary::open(path, error);
+  if (!handle) {
+    ADD_FAILURE() << "cannot open " << path << ": " << error;
+    return std::nullopt;
   }
   auto get = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(handle->symbol(name));
     EXPECT_NE(fn, nullptr) << name;
   };
   get(x.queryEPAnz, "occ_queryEPAnz");

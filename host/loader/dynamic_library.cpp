@@ -1,0 +1,90 @@
+#include "dynamic_library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace qvloader {
+
+#if defined(_WIN32)
+
+std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error) {
+  // With LOAD_WITH_ALTERED_SEARCH_PATH the DLL's own folder is searched for
+  // its dependencies; it wants a full path with backslashes.
+  std::string windows_path = path;
+  for (char& c : windows_path)
+    if (c == '/') c = '\\';
+  char full[MAX_PATH];
+  const DWORD n = GetFullPathNameA(windows_path.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) {
+    error = "cannot resolve the path " + path;
+    return std::nullopt;
+  }
+  HMODULE h = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (h == nullptr) {
+    error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+    return std::nullopt;
+  }
+  DynamicLibrary lib;
+  lib.handle_ = reinterpret_cast<void*>(h);
+  return lib;
+}
+
+void* DynamicLibrary::symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+void DynamicLibrary::close() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+  handle_ = nullptr;
+}
+
+std::string executable_directory() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return ".";
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/"));
+}
+
+std::string library_file(const std::string& stem) { return stem + ".dll"; }
+
+#else
+
+std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error) {
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) {
+    const char* why = dlerror();
+    error = why ? why : "cannot load " + path;
+    return std::nullopt;
+  }
+  DynamicLibrary lib;
+  lib.handle_ = h;
+  return lib;
+}
+
+void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+
+void DynamicLibrary::close() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+std::string executable_directory() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string s(path, static_cast<size_t>(n));
+  return s.substr(0, s.rfind('/'));
+}
+
+std::string library_file(const std::string& stem) { return stem + ".so"; }
+
+#endif
+
+}  // namespace qvloader
