@@ -19,9 +19,11 @@ constexpr int kMaxIncludeDepth = 16;
 
 using Params = std::map<std::string, std::string>;
 
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+// A path named in a file, taken from that file's folder unless it is absolute.
+std::string beside(const std::string& file, const std::string& named) {
+  const std::filesystem::path p(named);
+  if (p.is_absolute() || named[0] == '/' || named[0] == '\\') return named;
+  return (std::filesystem::path(file).parent_path() / p).string();
 }
 
 // Reads a whole file; false with a reason when it is not a readable file.
@@ -229,7 +231,7 @@ class FileReader {
       }
       params[w[k].substr(0, eq)] = w[k].substr(eq + 1);
     }
-    const std::string path = w[1][0] == '/' ? w[1] : directory_of(l.file) + w[1];
+    const std::string path = beside(l.file, w[1]);
     s_.files.push_back(path);
     return read_file(path, params, ", included from " + l.where() + l.origin, depth + 1, out);
   }
@@ -432,7 +434,7 @@ class FileReader {
         fail(l, "write: play FILE.csv");
         return std::nullopt;
       }
-      const std::string path = w[1][0] == '/' ? w[1] : directory_of(l.file) + w[1];
+      const std::string path = beside(l.file, w[1]);
       s_.files.push_back(path);
       auto table = read_table(l, path);
       if (!table) return std::nullopt;

@@ -1,11 +1,12 @@
 # Runs qvsim as a user does and checks its exit status and what it printed.
 #   -DQVSIM=path -DARGS="run|file.qvs" -DEXIT=3   (arguments separated by |)
 #   [-DSTDOUT=regex] [-DSTDERR=regex] [-DNOT_STDOUT=regex] [-DWORKDIR=dir]
+#   [-DEMULATOR=wine]   (a cross build's programs run through it)
 if(NOT WORKDIR)
   set(WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
 endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
-execute_process(COMMAND ${QVSIM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
+execute_process(COMMAND ${EMULATOR} ${QVSIM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL EXIT)
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")

@@ -4,6 +4,8 @@
 # qvoosoff.dll, plus system DLLs only (no compiler runtime DLL); each
 # platform DLL carries its own name in its export directory.
 #   -DOBJDUMP=... -DBIN=folder -DEXPORTS=container/exports.txt
+cmake_minimum_required(VERSION 3.25)
+
 function(pe_dump file out)
   execute_process(COMMAND ${OBJDUMP} -p ${BIN}/${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -14,8 +16,12 @@ endfunction()
 
 pe_dump(qv32code.dll module)
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+" table "${module}")
-string(REGEX MATCHALL "\\] [^\n]+" names "${table}")
-list(TRANSFORM names REPLACE "^\\] " "")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" rows "${table}")
+set(names "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^[^]]*] " "" name "${row}")
+  list(APPEND names "${name}")
+endforeach()
 list(SORT names)
 file(STRINGS ${EXPORTS} expected)
 list(SORT expected)

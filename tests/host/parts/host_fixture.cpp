@@ -5,6 +5,16 @@
 
 namespace qvtest {
 
+std::string Captured::text() const {
+  std::fflush(file_);
+  const long size = std::ftell(file_);
+  std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  std::rewind(file_);
+  if (!out.empty()) out.resize(std::fread(out.data(), 1, out.size(), file_));
+  std::fseek(file_, 0, SEEK_END);
+  return out;
+}
+
 std::string HostRun::errors_text() const {
   std::string out;
   for (const std::string& e : errors) out += e + "\n";
@@ -59,20 +69,16 @@ HostRun Host::run(const std::string& text, int64_t period_ns, std::vector<qvsim:
   auto s = qvsim::parse_scenario(path, map(), options, r.errors);
   r.parsed = s.has_value();
   if (!s) return r;
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+  Captured out;
   {
     qvsim::Dispatcher dispatcher(module());
     qvsim::Runner runner(module(), map(), dispatcher, {period_ns, false});
-    qvsim::ConsoleReport console(out);
+    qvsim::ConsoleReport console(out.file());
     for (qvsim::Listener* l : extra) dispatcher.subscribe(l);
     dispatcher.subscribe(&console);
     r.result = runner.run(*s);
   }
-  std::fclose(out);
-  r.output.assign(buffer, size);
-  std::free(buffer);
+  r.output = out.text();
   return r;
 }
 

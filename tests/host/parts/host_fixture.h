@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,20 @@
 #include "variable_map.h"
 
 namespace qvtest {
+
+// A FILE* whose text can be read back: what an output printed.
+class Captured {
+ public:
+  Captured() : file_(std::tmpfile()) {}
+  ~Captured() { std::fclose(file_); }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+  std::FILE* file() const { return file_; }
+  std::string text() const;
+
+ private:
+  std::FILE* file_;
+};
 
 struct HostRun {
   bool parsed = false;

@@ -78,15 +78,11 @@ TEST_F(Host, EachScenarioGetsItsOwnChartAndTimeAxis) {
 }
 
 TEST_F(Host, TheBreakpointViewShowsWhatATimerLeft) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  qvsim::BreakpointView view(module(), map(), 3, 3, out);
+  Captured out;
+  qvsim::BreakpointView view(module(), map(), 3, 3, out.file());
   // The discrepancy starts both timers at cycle 1; at cycle 3 they have run 0.2 s.
   run("set RAW_06 = 2234\nset RAW_02 = 2274\nrun 3 cycles\nexpect OO2_1.VALID == TRUE\n", 100'000'000, {&view});
-  std::fclose(out);
-  const std::string text(buffer, size);
-  std::free(buffer);
+  const std::string text = out.text();
   EXPECT_NE(text.find("-- cycle 3, t = 0.300 s --"), std::string::npos) << text.substr(0, 200);
   EXPECT_NE(text.find("TON            OO2_1.TON_FAULT Q = FALSE, ET = 0.2s (238636 ticks)"), std::string::npos);
   EXPECT_EQ(text.find("-- cycle 2"), std::string::npos);
