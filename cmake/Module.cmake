@@ -1,10 +1,9 @@
 # The module qv32code.so: the container, the debug frame, the blocks and the
 # program. Its sources form one OBJECT library that the unit tests link
-# directly; the shared module exports exactly the names in
+# directly (all but the library's entry, dll_entry, which only a library has); the shared module exports exactly the names in
 # container/exports.txt and imports its eight platform functions by name.
 set(QV_MODULE_SOURCES
   container/data_access.cpp
-  container/dll_entry.cpp
   container/entry_point.cpp
   container/init_callback.cpp
   container/module_records.cpp
@@ -29,16 +28,26 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_EXPORT_LIST}
 file(STRINGS ${QV_EXPORT_LIST} QV_EXPORT_NAMES)
 target_compile_definitions(qv32code_objects PRIVATE QV_BUILDING_LIBRARY)
 
+# The library's entry is compiled with the module's own flags.
+function(qv_module_entry_flags target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS} -fno-exceptions -fno-rtti)
+  target_compile_definitions(${target} PRIVATE QV_BUILDING_LIBRARY)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 if(WIN32)
   set(QV_DEF "LIBRARY qv32code.dll\nEXPORTS\n")
   foreach(name IN LISTS QV_EXPORT_NAMES)
     string(APPEND QV_DEF "  ${name}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.def CONTENT "${QV_DEF}" @ONLY)
-  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects> ${CMAKE_BINARY_DIR}/qv32code.def)
+  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects> ${PROJECT_SOURCE_DIR}/container/dll_entry.cpp
+              ${CMAKE_BINARY_DIR}/qv32code.def)
   set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".dll")
   target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
-  target_link_options(qv32code PRIVATE -static -static-libgcc)
+  # dll_entry (stdcall, so decorated _dll_entry@12) is the DLL's entry point.
+  target_link_options(qv32code PRIVATE -static -static-libgcc -Wl,--entry=_dll_entry@12)
 else()
   set(QV_VERSION_SCRIPT "{\n  global:\n")
   foreach(name IN LISTS QV_EXPORT_NAMES)
@@ -47,7 +56,7 @@ else()
   string(APPEND QV_VERSION_SCRIPT "  local:\n    *;\n};\n")
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv32code.map CONTENT "${QV_VERSION_SCRIPT}" @ONLY)
 
-  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects>)
+  add_library(qv32code SHARED $<TARGET_OBJECTS:qv32code_objects> ${PROJECT_SOURCE_DIR}/container/dll_entry.cpp)
   set_target_properties(qv32code PROPERTIES PREFIX "" OUTPUT_NAME qv32code SUFFIX ".so" LINK_DEPENDS ${CMAKE_BINARY_DIR}/qv32code.map)
   target_link_libraries(qv32code PRIVATE qvbifoff qvoosoff)
   target_link_options(qv32code PRIVATE
@@ -56,3 +65,4 @@ else()
     -Wl,--as-needed
     -static-libgcc)
 endif()
+qv_module_entry_flags(qv32code)

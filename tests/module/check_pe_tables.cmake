@@ -3,7 +3,7 @@
 # imports the eight platform functions by name from QVBIFOFF.DLL and
 # qvoosoff.dll, plus system DLLs only (no compiler runtime DLL); each
 # platform DLL carries its own name in its export directory.
-#   -DOBJDUMP=... -DBIN=folder -DEXPORTS=container/exports.txt
+#   -DOBJDUMP=... -DNM=... -DBIN=folder -DEXPORTS=container/exports.txt
 cmake_minimum_required(VERSION 3.25)
 
 function(pe_dump file out)
@@ -30,6 +30,20 @@ if(NOT names STREQUAL expected)
 endif()
 if(NOT module MATCHES "\nName[ \t]+[0-9a-f]+ qv32code.dll\n")
   message(FATAL_ERROR "qv32code.dll does not name itself qv32code.dll in its export directory")
+endif()
+
+# The entry point is dll_entry, which is not exported.
+string(REGEX MATCH "AddressOfEntryPoint[ \t]+([0-9a-fA-F]+)" _ "${module}")
+set(entry_rva "${CMAKE_MATCH_1}")
+string(REGEX MATCH "ImageBase[ \t]+([0-9a-fA-F]+)" _ "${module}")
+set(image_base "${CMAKE_MATCH_1}")
+execute_process(COMMAND ${NM} ${BIN}/qv32code.dll OUTPUT_VARIABLE symbols)
+string(REGEX MATCH "([0-9a-f]+) T _dll_entry@12" _ "${symbols}")
+set(dll_entry "${CMAKE_MATCH_1}")
+math(EXPR entry "0x${image_base} + 0x${entry_rva}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR expected_entry "0x${dll_entry}" OUTPUT_FORMAT HEXADECIMAL)
+if(dll_entry STREQUAL "" OR NOT entry EQUAL expected_entry)
+  message(FATAL_ERROR "the entry point of qv32code.dll (${entry}) is not dll_entry (${expected_entry})")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${module}")
