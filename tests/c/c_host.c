@@ -102,23 +102,17 @@ static void check(int ok, const char* what) {
   }
 }
 
-static uint32_t read32(occ_getData_fn* get, EpdbEntry* e, uint32_t offset) {
+/* size bytes (1 or 4) at offset, little-endian, through occ_getData. */
+static uint32_t read_bytes(occ_getData_fn* get, EpdbEntry* e, uint32_t offset, uint32_t size) {
   DataAddress at;
-  uint32_t v = 0;
+  uint8_t bytes[4] = {0, 0, 0, 0};
   at.entry = e;
   at.offset = offset;
-  check(get(&at, &v, 4) == OCC_OK, "occ_getData of 4 bytes");
-  return v;
+  check(get(&at, bytes, size) == OCC_OK, "occ_getData");
+  return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
 }
-
-static uint32_t read8(occ_getData_fn* get, EpdbEntry* e, uint32_t offset) {
-  DataAddress at;
-  uint8_t v = 0;
-  at.entry = e;
-  at.offset = offset;
-  check(get(&at, &v, 1) == OCC_OK, "occ_getData of 1 byte");
-  return v;
-}
+#define read8(get, e, offset) read_bytes(get, e, offset, 1)
+#define read32(get, e, offset) read_bytes(get, e, offset, 4)
 
 static int run(void) {
   void* runtime = open_library(RUNTIME_FILE);
