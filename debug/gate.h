@@ -17,12 +17,36 @@ namespace qv {
 
 enum class Kind : uint32_t { Reach = QV_KIND_REACH, Execute = QV_KIND_EXECUTE };
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// On x86 each word is compared where it lies (cmp with a memory operand):
+// the compiler loads a volatile word into a register first and tests it
+// there, one instruction more per word. The asm is volatile and names the
+// word it reads, so the test is made afresh at every point.
+QV_INLINE bool gate_open(const EpdbEntry* e) {
+  asm goto("cmpl $0, %0\n\tjne %l[open]" : : "m"(*static_cast<const volatile uint32_t*>(&e->dbgAll)) : "cc" : open);
+  {
+    const uint32_t* flag = *static_cast<const uint32_t* const volatile*>(&e->dbgFlagRef);
+    if (flag == nullptr) return false;
+    asm goto("cmpl $0, %0\n\tjne %l[open]" : : "m"(*static_cast<const volatile uint32_t*>(flag)) : "cc" : open);
+    return false;
+  }
+open:
+  return true;
+}
+#else
 QV_INLINE bool gate_open(const EpdbEntry* e) {
   if (*static_cast<const volatile uint32_t*>(&e->dbgAll) != 0) return true;
   const uint32_t* flag = *static_cast<const uint32_t* const volatile*>(&e->dbgFlagRef);
   return flag != nullptr && *static_cast<const volatile uint32_t*>(flag) != 0;
 }
+#endif
 
+// QV_BENCH_FLOOR compiles the instrumentation out, for the benchmarks'
+// floor only: the shipped module always carries it.
+#if defined(QV_BENCH_FLOOR)
+QV_INLINE void enter(EpdbEntry*, Code, const void*, Kind) {}
+QV_INLINE void leave(EpdbEntry*) {}
+#else
 QV_INLINE void enter(EpdbEntry* e, Code code, const void* pointer, Kind kind) {
   if (gate_open(e))
     QVoplck_EnterBreakpointImpl(static_cast<uint32_t>(code), const_cast<void*>(pointer),
@@ -32,5 +56,6 @@ QV_INLINE void enter(EpdbEntry* e, Code code, const void* pointer, Kind kind) {
 QV_INLINE void leave(EpdbEntry* e) {
   if (gate_open(e)) QVoplck_ExitBreakpointImpl(e);
 }
+#endif
 
 }  // namespace qv

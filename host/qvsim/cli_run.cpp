@@ -14,6 +14,7 @@
 #include "csv_trace.h"
 #include "dispatcher.h"
 #include "exit_status.h"
+#include "open_gate.h"
 #include "runner.h"
 #include "scenario.h"
 #include "svg_chart.h"
@@ -47,6 +48,8 @@ const char* kRunUsage =
     "                        block NAME), or that has element code CODE (number or\n"
     "                        name, e.g. \"DIV REAL\"), and show the block's record\n"
     "  --break-cycles N[-M]  --break-at only in cycles N to M\n"
+    "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
+    "                        report is made (slower; results are the same)\n"
     "\n"
     "The scenario language is in the README. Exit status: 0 all passed, 1 a\n"
     "failure, 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
@@ -55,7 +58,7 @@ const char* kRunUsage =
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
       break_cycles;
-  bool real_time = false;
+  bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
 
@@ -134,6 +137,7 @@ int run(int argc, char** argv) {
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
     else if (a == "--real-time") o.real_time = true;
+    else if (a == "--gate-open") o.gate_open = true;
     else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "qvsim: unknown option %s (see qvsim run --help)\n", a.c_str());
       return static_cast<int>(ExitStatus::BadInput);
@@ -228,6 +232,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<BreakAt> break_at;
   std::unique_ptr<BreakpointView> view;
   std::unique_ptr<WatchTable> watch_table;
+  OpenGate open_gate;
+  if (o.gate_open) dispatcher.subscribe(&open_gate);
   if (!o.break_at.empty()) break_at = std::make_unique<BreakAt>(module, map, runner, target, out);
   if (bp_from) view = std::make_unique<BreakpointView>(module, map, bp_from, bp_to, out);
   if (!watch.empty()) watch_table = std::make_unique<WatchTable>(module, watch, out);

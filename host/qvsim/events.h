@@ -28,6 +28,7 @@ struct Where {
   int line = 0;
   int64_t time_ns = 0;
   uint64_t cycle = 0;
+  bool gate_open = false;  // at cycle end: whether the cycle ran with the debug gate open
 };
 
 struct CheckEvent {
@@ -57,6 +58,9 @@ class Listener {
   // Asked before every cycle: does this listener need the breakpoint
   // reports of the coming cycle? The gate opens only if one does.
   virtual bool wants_reports(uint64_t /*cycle*/) const { return false; }
+  // Whether, when it wants them, it also looks at each report (on_enter,
+  // on_exit); one that only wants the gate open says no, and costs nothing.
+  virtual bool follows_elements() const { return true; }
 
   virtual void on_scenario_start(const Scenario&) {}
   virtual void on_cycle_start(const Where&) {}  // before the cycle, after host writes

@@ -96,7 +96,8 @@ bool Runner::cycle() {
   next.time_ns = module_.time_ns() + module_.period_ns();
   dispatcher_.each([&](Listener& l) { l.on_cycle_start(next); });
   if (options_.real_time) std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(next.time_ns));
-  module_.set_gate(dispatcher_.wants_reports(n));
+  const bool gate = dispatcher_.wants_reports(n);
+  module_.set_gate(gate);
   const bool ran = module_.cycle();
   module_.set_gate(false);
   dispatcher_.clear_stack();
@@ -109,7 +110,9 @@ bool Runner::cycle() {
   }
   where_.cycle = module_.cycles();
   where_.time_ns = module_.time_ns();
+  where_.gate_open = gate;
   dispatcher_.each([&](Listener& l) { l.on_cycle_end(where_); });
+  where_.gate_open = false;
   return !halted_;
 }
 

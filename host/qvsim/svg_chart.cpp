@@ -28,15 +28,54 @@ std::string escape(const std::string& s) {
 
 }  // namespace
 
+constexpr size_t kBuckets = 1000;  // per scenario; a chart is 690 pixels wide
+
 void SvgChart::on_scenario_start(const Scenario& s) {
   title_ = s.path;
-  samples_.clear();
+  buckets_.clear();
+  per_bucket_ = 1;
+  last_time_ = 0;
+}
+
+void SvgChart::merge_pairs() {
+  std::vector<Bucket> merged;
+  for (size_t i = 0; i < buckets_.size(); i += 2) {
+    Bucket b = buckets_[i];
+    if (i + 1 < buckets_.size()) {
+      const Bucket& next = buckets_[i + 1];
+      for (size_t k = 0; k < b.low.size(); ++k) {
+        // NaN never wins a comparison, so a finite value replaces it.
+        if (next.low[k].value < b.low[k].value || std::isnan(b.low[k].value)) b.low[k] = next.low[k];
+        if (next.high[k].value > b.high[k].value || std::isnan(b.high[k].value)) b.high[k] = next.high[k];
+      }
+      b.samples += next.samples;
+    }
+    merged.push_back(std::move(b));
+  }
+  buckets_ = std::move(merged);
+  per_bucket_ *= 2;
 }
 
 void SvgChart::on_cycle_end(const Where& w) {
-  Sample s{static_cast<double>(w.time_ns) / 1e9, {}};
-  for (const Variable* v : signals_) s.values.push_back(numeric(module_.read(*v)));
-  samples_.push_back(std::move(s));
+  const double t = static_cast<double>(w.time_ns) / 1e9;
+  last_time_ = t;
+  if (buckets_.empty() || buckets_.back().samples >= per_bucket_) {
+    if (buckets_.size() >= 2 * kBuckets) merge_pairs();
+    if (buckets_.empty() || buckets_.back().samples >= per_bucket_) {
+      Bucket b;
+      b.low.resize(signals_.size(), Point{t, NAN});
+      b.high.resize(signals_.size(), Point{t, NAN});
+      buckets_.push_back(std::move(b));
+    }
+  }
+  Bucket& b = buckets_.back();
+  for (size_t k = 0; k < signals_.size(); ++k) {
+    const double v = numeric(module_.read(*signals_[k]));
+    if (!std::isfinite(v)) continue;
+    if (!(v >= b.low[k].value)) b.low[k] = {t, v};
+    if (!(v <= b.high[k].value)) b.high[k] = {t, v};
+  }
+  ++b.samples;
 }
 
 void SvgChart::on_scenario_end(const ScenarioResult& r) {
@@ -45,15 +84,14 @@ void SvgChart::on_scenario_end(const ScenarioResult& r) {
   const double top = height_;
   const size_t n = signals_.size();
   const double t0 = 0;
-  const double t1 = samples_.empty() ? 1 : std::max(samples_.back().time_s, 1e-9);
+  const double t1 = std::max(last_time_, 1e-9);
   svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << escape(title_) << "</text>\n";
-  // At most about two points per pixel column: the minimum and the maximum
-  // of each bucket, so that no spike is lost.
-  const size_t buckets = 1400;
   for (size_t k = 0; k < n; ++k) {
     double lo = INFINITY, hi = -INFINITY;
-    for (const Sample& s : samples_)
-      if (std::isfinite(s.values[k])) lo = std::min(lo, s.values[k]), hi = std::max(hi, s.values[k]);
+    for (const Bucket& b : buckets_) {
+      if (std::isfinite(b.low[k].value)) lo = std::min(lo, b.low[k].value);
+      if (std::isfinite(b.high[k].value)) hi = std::max(hi, b.high[k].value);
+    }
     if (!(lo <= hi)) lo = 0, hi = 1;
     if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
     const double y0 = top + kTitle + k * (kPanel + kGap);
@@ -63,21 +101,15 @@ void SvgChart::on_scenario_end(const ScenarioResult& r) {
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi << "</text>\n";
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo << "</text>\n";
     svg << "<polyline fill=\"none\" stroke=\"#1565c0\" stroke-width=\"1.5\" points=\"";
-    const size_t per = std::max<size_t>(1, samples_.size() / buckets);
-    for (size_t i = 0; i < samples_.size(); i += per) {
-      const size_t end = std::min(samples_.size(), i + per);
-      size_t at_min = i, at_max = i;
-      for (size_t j = i; j < end; ++j) {
-        if (samples_[j].values[k] < samples_[at_min].values[k]) at_min = j;
-        if (samples_[j].values[k] > samples_[at_max].values[k]) at_max = j;
-      }
-      for (size_t j : {std::min(at_min, at_max), std::max(at_min, at_max)}) {
-        const Sample& s = samples_[j];
-        if (!std::isfinite(s.values[k])) continue;
-        const double x = kLeft + (s.time_s - t0) / (t1 - t0) * (kWidth - kLeft - kRight);
-        const double y = y0 + kPanel - (s.values[k] - lo) / (hi - lo) * kPanel;
+    for (const Bucket& b : buckets_) {
+      const Point& a = b.low[k].time_s <= b.high[k].time_s ? b.low[k] : b.high[k];
+      const Point& c = &a == &b.low[k] ? b.high[k] : b.low[k];
+      for (const Point* p : {&a, &c}) {
+        if (!std::isfinite(p->value)) continue;
+        const double x = kLeft + (p->time_s - t0) / (t1 - t0) * (kWidth - kLeft - kRight);
+        const double y = y0 + kPanel - (p->value - lo) / (hi - lo) * kPanel;
         svg << x << "," << y << " ";
-        if (at_min == at_max) break;
+        if (a.time_s == c.time_s && a.value == c.value) break;
       }
     }
     svg << "\"/>\n";
@@ -88,8 +120,8 @@ void SvgChart::on_scenario_end(const ScenarioResult& r) {
       << " s (simulated time)</text>\n</g>\n";
   charts_ += svg.str();
   height_ = bottom + kAxis;
-  samples_.clear();
-  samples_.shrink_to_fit();
+  buckets_.clear();
+  buckets_.shrink_to_fit();
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {

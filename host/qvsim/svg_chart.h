@@ -1,5 +1,8 @@
 // --svg: the chosen signals over simulated time, one chart per scenario,
-// each with its own time axis, stacked in one SVG file.
+// each with its own time axis, stacked in one SVG file. A scenario's series
+// is kept in a bounded number of buckets, each holding the minimum and the
+// maximum of every signal, so that no spike is lost and memory does not grow
+// with the run's length.
 #pragma once
 
 #include <string>
@@ -22,14 +25,21 @@ class SvgChart : public Listener {
   bool write(const std::string& path, std::string& error) const;
 
  private:
-  struct Sample {
-    double time_s;
-    std::vector<double> values;
+  struct Point {
+    double time_s, value;
   };
+  struct Bucket {
+    std::vector<Point> low, high;  // per signal
+    uint64_t samples = 0;
+  };
+  void merge_pairs();
+
   const LoadedModule& module_;
   std::vector<const Variable*> signals_;
   std::string title_;
-  std::vector<Sample> samples_;  // of the running scenario
+  std::vector<Bucket> buckets_;  // of the running scenario
+  uint64_t per_bucket_ = 1;      // samples a bucket takes
+  double last_time_ = 0;
   std::string charts_;           // finished charts
   double height_ = 0;
 };

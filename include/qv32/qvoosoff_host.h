@@ -21,6 +21,15 @@ typedef struct QvoosSink {
 // the sink. Without a sink breakpoint reports are ignored.
 void QV_CDECL qvoos_set_sink(const QvoosSink* sink);
 
+// A sink whose functions take the reports' own argument lists, so that the
+// service passes each report straight on (one call instead of two): the
+// fastest way for a host to follow every report. Installing it replaces the
+// sink above, and qvoos_set_sink replaces it; null functions are ignored.
+typedef void QV_CDECL QvoosDirectEnter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry* entry);
+typedef void QV_CDECL QvoosDirectExit(EpdbEntry* entry);
+typedef void QV_CDECL QvoosDirectError(uint32_t error, uint32_t second);
+void QV_CDECL qvoos_set_direct_sink(QvoosDirectEnter* enter, QvoosDirectExit* exit, QvoosDirectError* error);
+
 // Every error report is counted, with or without a sink.
 uint32_t QV_CDECL qvoos_error_count(void);
 void QV_CDECL qvoos_reset_error_count(void);

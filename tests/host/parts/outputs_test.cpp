@@ -77,6 +77,23 @@ TEST_F(Host, EachScenarioGetsItsOwnChartAndTimeAxis) {
   EXPECT_NE(svg.find(">9 s (simulated time)<"), std::string::npos);
 }
 
+// A one-cycle spike in an hour (36000 cycles, far more than the chart keeps
+// buckets for) still reaches the chart: each bucket keeps its extremes.
+TEST_F(Host, AChartOfALongRunKeepsAOneCycleSpike) {
+  qvsim::SvgChart chart(module(), {&var("AI_01.VALUE")});
+  run("set RAW_06 = 2234\nrun 1777s\nset RAW_06 = 669\nrun 1 cycle\nset RAW_06 = 2234\nrun 1822.9s\n"
+      "expect AI_01.VALID == TRUE\n", 100'000'000, {&chart});
+  std::string error;
+  const std::string path = (dir_ / "spike.svg").string();
+  ASSERT_TRUE(chart.write(path, error)) << error;
+  const std::string svg = slurp(path);
+  EXPECT_NE(svg.find("text-anchor=\"end\">1111</text>"), std::string::npos);  // the top of the value axis
+  const size_t points = svg.find("points=\"");
+  ASSERT_NE(points, std::string::npos);
+  EXPECT_NE(svg.find(",30 ", points), std::string::npos) << "no point at the top of the panel";  // the panel starts at y 30
+  EXPECT_LT(svg.size(), 100000u);
+}
+
 TEST_F(Host, TheBreakpointViewShowsWhatATimerLeft) {
   Captured out;
   qvsim::BreakpointView view(module(), map(), 3, 3, out.file());

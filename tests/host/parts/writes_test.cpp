@@ -82,14 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Host, ARunWithoutInCycleForcesKeepsTheGateClosed) {
   struct GateWatch : qvsim::Listener {
-    unsigned reports = 0;
-    void on_enter(const qvsim::Element&, uint32_t) override { ++reports; }
+    unsigned open_cycles = 0;
+    void on_cycle_end(const qvsim::Where& w) override { open_cycles += w.gate_open; }
   } watch;
   const HostRun r = run("force RAW_06 = 2234\nrun 3 cycles\nexpect AI_01.VALID == TRUE\n", 100'000'000, {&watch});
   ASSERT_TRUE(r.parsed) << r.errors_text();
-  EXPECT_EQ(watch.reports, 0u);
-  const HostRun forced = run("force OO2_1.ABS_DIFF = 0.5\nrun 1 cycle\nexpect OO2_1.WARN_DIFF == TRUE\n", 100'000'000, {&watch});
-  EXPECT_EQ(watch.reports, 1293u);  // one cycle with the gate open: every Enter of the cycle
+  EXPECT_EQ(watch.open_cycles, 0u);
+  const HostRun forced = run("force OO2_1.ABS_DIFF = 0.5\nrun 2 cycles\nrelease OO2_1.ABS_DIFF\nrun 1 cycle\n"
+                             "expect OO2_1.WARN_DIFF == TRUE\n", 100'000'000, {&watch});
+  EXPECT_EQ(watch.open_cycles, 2u);  // the two cycles with the in-cycle force
 }
 
 }  // namespace
