@@ -11,8 +11,7 @@ bool is_function_code(uint32_t code) {
 }
 }  // namespace
 
-Dispatcher::Dispatcher(const LoadedModule& module)
-    : module_(module), data_(static_cast<const uint8_t*>(module.entry()->instanceData)) {
+Dispatcher::Dispatcher(const LoadedModule& module) : data_(static_cast<const uint8_t*>(module.entry()->instanceData)) {
   current_ = this;
   qvoos_set_direct_sink(on_enter, on_exit, on_error);
 }

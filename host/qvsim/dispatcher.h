@@ -39,7 +39,6 @@ class Dispatcher {
   static void QV_CDECL on_error(uint32_t error, uint32_t second);
   static inline Dispatcher* current_ = nullptr;
 
-  const LoadedModule& module_;
   const uint8_t* data_;  // the instance data, for the offset of a report's pointer
   std::vector<Listener*> listeners_;
   std::vector<Listener*> reporting_;  // those that asked for this cycle's reports
