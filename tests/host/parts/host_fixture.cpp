@@ -69,7 +69,7 @@ HostRun Host::run(const std::string& text, int64_t period_ns, std::vector<qvsim:
   auto s = qvsim::parse_scenario(path, map(), options, r.errors);
   r.parsed = s.has_value();
   if (!s) return r;
-  Captured out;
+  Captured out(dir_ / "output.txt");
   {
     qvsim::Dispatcher dispatcher(module());
     qvsim::Runner runner(module(), map(), dispatcher, {period_ns, false});

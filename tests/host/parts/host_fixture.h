@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,10 +23,13 @@
 
 namespace qvtest {
 
-// A FILE* whose text can be read back: what an output printed.
+// A FILE* whose text can be read back: what an output printed. A named file
+// in the case's own folder (tmpfile() is not to be relied on under Wine).
 class Captured {
  public:
-  Captured() : file_(std::tmpfile()) {}
+  explicit Captured(const std::filesystem::path& path) : file_(std::fopen(path.string().c_str(), "w+b")) {
+    if (file_ == nullptr) throw std::runtime_error("cannot open " + path.string());
+  }
   ~Captured() { std::fclose(file_); }
   Captured(const Captured&) = delete;
   Captured& operator=(const Captured&) = delete;

@@ -95,7 +95,7 @@ TEST_F(Host, AChartOfALongRunKeepsAOneCycleSpike) {
 }
 
 TEST_F(Host, TheBreakpointViewShowsWhatATimerLeft) {
-  Captured out;
+  Captured out(dir_ / "view.txt");
   qvsim::BreakpointView view(module(), map(), 3, 3, out.file());
   // The discrepancy starts both timers at cycle 1; at cycle 3 they have run 0.2 s.
   run("set RAW_06 = 2234\nset RAW_02 = 2274\nrun 3 cycles\nexpect OO2_1.VALID == TRUE\n", 100'000'000, {&view});
