@@ -18,7 +18,7 @@ list(TRANSFORM QV_MODULE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 add_library(qv32code_objects OBJECT ${QV_MODULE_SOURCES})
 target_include_directories(qv32code_objects PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(qv32code_objects PRIVATE ${QV_WARNINGS} -fno-exceptions -fno-rtti)
+target_compile_options(qv32code_objects PRIVATE ${QV_WARNINGS} -fno-exceptions -fno-rtti $<$<NOT:$<BOOL:${WIN32}>>:-fno-plt>)
 set_target_properties(qv32code_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The export list, written down once; the linker's version script (Linux) or
