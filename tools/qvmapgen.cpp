@@ -5,12 +5,14 @@
 // give each name's role, meaning and what feeds it.
 //
 // One entry per line, fields separated by tabs ("-" for an empty field):
-//   qvmap   2 <instance data size>
+//   qvmap   3 <instance data size>
 //   var     <offset hex> <size> <type> <name> <role> <initial bits hex> <meaning> <feeds>
 //   block   <offset hex> <size> <record> <name> <code> <host variables that reach it, comma-separated>
 //   element <code> <result offset hex> <result name>          (in execution order)
 //   copy    <record> <output> <source> plain|negated         (a block's output copies)
 //   status  <record> <bit hex> <1 if it invalidates, else 0> <meaning>
+//   select  <record> <result> <selector>                     (a SEL on REAL and what chooses its branch)
+//   divide  <record> <result> <divisor>                      (a division that checks its divisor for zero)
 //   code    <value> <name>
 // Roles: host (written by the host), parameter (a block input the program
 // writes from a constant), input (a block input the program writes from a
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/branches.h"
 #include "blocks/outputs.h"
 #include "debug/element_codes.h"
 #include "program/init_table.h"
@@ -36,7 +39,7 @@
 
 namespace {
 
-constexpr int kFormatVersion = 2;
+constexpr int kFormatVersion = 3;
 
 const char* type_name(qv::Type t) {
   switch (t) {
@@ -331,6 +334,10 @@ int main(int argc, char** argv) {
       std::fprintf(out, "status\t%s\t0x%02X\t%d\t%s\n", b.record, b.bits[i].bit, b.bits[i].invalidates ? 1 : 0,
                    b.bits[i].meaning);
   }
+  for (const auto& sel : qv::branches::kSelections)
+    std::fprintf(out, "select\t%s\t%s\t%s\n", sel.record, sel.result, sel.selector);
+  for (const auto& div : qv::branches::kCheckedDivisions)
+    std::fprintf(out, "divide\t%s\t%s\t%s\n", div.record, div.result, div.divisor);
   for (const qv::CodeInfo& c : qv::kCodes) std::fprintf(out, "code\t%u\t%s\n", c.value, c.name);
   if (std::fclose(out) != 0 || problems != 0) {
     std::remove(argv[1]);

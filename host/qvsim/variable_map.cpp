@@ -214,6 +214,9 @@ std::optional<VariableMap> VariableMap::parse(const std::string& text, const std
       const auto bit = number<uint32_t>(f[2], 16);
       if (!bit || *bit > 0xFF || (f[3] != "0" && f[3] != "1")) return bad("unreadable status line");
       map.bits_[f[1]].push_back({*bit, f[3] == "1", f[4]});
+    } else if (kind == "select" || kind == "divide") {
+      if (f.size() != 4) return bad("unreadable " + kind + " line");
+      (kind == "select" ? map.selectors_ : map.divisors_)[{f[1], f[2]}] = f[3];
     } else if (kind == "code") {
       if (f.size() != 3) return bad("unreadable code line");
       const auto code = number<uint32_t>(f[1]);
@@ -287,6 +290,16 @@ const OutputCopy* VariableMap::copy_of(const Variable& v) const {
 const std::vector<StatusBit>* VariableMap::status_bits(const std::string& record) const {
   const auto it = bits_.find(record);
   return it == bits_.end() ? nullptr : &it->second;
+}
+
+std::string VariableMap::selector(const std::string& record, const std::string& result) const {
+  const auto it = selectors_.find({record, result});
+  return it == selectors_.end() ? std::string() : it->second;
+}
+
+std::string VariableMap::divisor(const std::string& record, const std::string& result) const {
+  const auto it = divisors_.find({record, result});
+  return it == divisors_.end() ? std::string() : it->second;
 }
 
 std::string VariableMap::code_name(uint32_t code) const {

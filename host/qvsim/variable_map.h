@@ -1,4 +1,4 @@
-// The module's variable map (qv32code.vars, format 2): every field of the
+// The module's variable map (qv32code.vars, format 3): every field of the
 // instance data with its role, type, initial value, meaning and what feeds
 // it; the block instances; the element table in execution order; the
 // blocks' output copies and status bits; the names of the element codes.
@@ -12,7 +12,7 @@
 
 namespace qvsim {
 
-inline constexpr int kMapFormatVersion = 2;
+inline constexpr int kMapFormatVersion = 3;
 
 enum class VarType { Bool, Byte, Usint, Int, Uint, Dint, Real, Time };
 
@@ -79,6 +79,10 @@ class VariableMap {
   // The element result an output is copied from.
   const OutputCopy* copy_of(const Variable& v) const;
   const std::vector<StatusBit>* status_bits(const std::string& record) const;
+  // The selector of a SEL on REAL, and the divisor of a checked division,
+  // by record type and result field; empty when there is none.
+  std::string selector(const std::string& record, const std::string& result) const;
+  std::string divisor(const std::string& record, const std::string& result) const;
   std::string code_name(uint32_t code) const;
   std::optional<uint32_t> code_by_name(const std::string& name) const;
   bool is_block_code(uint32_t code) const;
@@ -95,6 +99,7 @@ class VariableMap {
   std::vector<ElementInfo> elements_;
   std::map<std::string, std::vector<OutputCopy>> copies_;  // by record type
   std::map<std::string, std::vector<StatusBit>> bits_;     // by record type
+  std::map<std::pair<std::string, std::string>, std::string> selectors_, divisors_;  // by record, result
   std::map<std::string, size_t> by_name_;
   std::map<uint32_t, size_t> by_offset_;  // innermost variable per offset
   std::map<uint32_t, size_t> element_by_offset_;

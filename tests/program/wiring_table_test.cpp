@@ -11,12 +11,14 @@
 #include <set>
 #include <string>
 
+#include "blocks/branches.h"
 #include "blocks/outputs.h"
 #include "program/init_table.h"
 #include "program/instance_data.h"
 #include "program/wiring.h"
 #include "qv32/exports.h"
 #include "qv32/qvbifoff_host.h"
+#include "qv32/qvoosoff_host.h"
 #include "support/trace.h"
 
 namespace {
@@ -219,6 +221,51 @@ TEST_F(Wiring, APartnerThatMasksKeepsAChangeFromTheResult) {
     }
   }
   EXPECT_EQ(rows, 20u);  // five MAX and five AND, each operand masked once
+}
+
+// Every SEL on REAL holds the operand its selector chooses, and every
+// checked division reports exactly when its divisor is zero.
+TEST_F(Wiring, SelectionsAndCheckedDivisionsAreTheOnesTheTablesName) {
+  const std::map<std::string, std::string> record_of = {
+      {"AI_", "AiR"}, {"OO2", "Oo2R"}, {"MED", "MedianR"}, {"RED", "AiredR"}};
+  const std::pair<const char*, uint64_t> settings[][3] = {
+      {{"RAW_06", 2234}, {"RAW_02", 2274}, {"RAW_0E", 2234}},
+      {{"RAW_06", 600}, {"ERR_01", 1}, {"RAW_12", 4000}},
+      {{"RAW_18", 2234}, {"ERR_1C", 1}, {"ALL_SOURCE_OK", 0}},
+  };
+  unsigned compared = 0;
+  std::set<std::string> selectors_seen_true, selectors_seen_false;
+  for (const auto& setting : settings) {
+    start();
+    for (const auto& [name, value] : setting) put(name, value);
+    for (int i = 0; i < 3; ++i) cycle();
+    for (const auto& call : qv::wiring::kBlockCalls) {
+      const std::string instance = call.instance;
+      const std::string record = record_of.at(instance.substr(0, 3));
+      for (const auto& sel : qv::branches::kSelections) {
+        if (record != sel.record) continue;
+        const bool chosen = get(instance + "." + sel.selector) != 0;
+        const char* operand = chosen ? sel.if_true : sel.if_false;
+        const uint64_t expected = operand ? get(instance + "." + operand) : 0;  // 0.0
+        EXPECT_EQ(get(instance + "." + sel.result), expected) << instance << "." << sel.result;
+        (chosen ? selectors_seen_true : selectors_seen_false).insert(std::string(sel.record) + sel.result);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 3u * (12 * 1 + 2 * 1 + 2 * 9 + 2 * 2));
+  EXPECT_GE(selectors_seen_true.size() + selectors_seen_false.size(), 20u);  // both branches of most
+  // A zero divisor, at the division the table names and no other.
+  for (const auto& div : qv::branches::kCheckedDivisions) {
+    EXPECT_TRUE(places().count(std::string("AI_01.") + div.divisor) || places().count(std::string("MED_1.") + div.divisor) ||
+                places().count(std::string("RED_1.") + div.divisor))
+        << div.divisor;
+  }
+  start();
+  qvoos_reset_error_count();
+  cycle();  // no inputs: both median groups have no channel in use
+  EXPECT_EQ(get("MED_1.N_USED_R"), 0u);
+  EXPECT_EQ(qvoos_error_count(), 2u);
 }
 
 }  // namespace

@@ -46,16 +46,16 @@ TEST_F(Host, TheMapSaysWhoWritesEveryNameAndFromWhat) {
 TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "not a variable map (it is empty)"},
-      {"qvmap\t1\t2944\n", ":1: variable map format 1; this qvsim reads format 2"},
+      {"qvmap\t2\t2944\n", ":1: variable map format 2; this qvsim reads format 3"},
       {"var\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":1: not a variable map"},
-      {"qvmap\t2\t2944\nvar\t0xZZ\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
-      {"qvmap\t2\t2944\nvar\t0x000\t99999999999\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
-      {"qvmap\t2\t2944\nvar\t0x000\t12\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X is declared 12 bytes long, but a TIME has 8"},
-      {"qvmap\t2\t2944\nvar\t0xB7C\t8\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X runs past the end of the instance data"},
-      {"qvmap\t2\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\nvar\t0x001\t1\tBOOL\tX\thost\t0x0\t-\t-\n",
+      {"qvmap\t3\t2944\nvar\t0xZZ\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\t99999999999\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\t12\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X is declared 12 bytes long, but a TIME has 8"},
+      {"qvmap\t3\t2944\nvar\t0xB7C\t8\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X runs past the end of the instance data"},
+      {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\nvar\t0x001\t1\tBOOL\tX\thost\t0x0\t-\t-\n",
        ":3: the name X is declared twice"},
-      {"qvmap\t2\t2944\nvar\t0x000\t1\tBOOL\tX\tnobody\t0x0\t-\t-\n", ":2: unreadable var line"},
-      {"qvmap\t2\t2944\nthing\t1\n", ":2: unknown line kind 'thing'"},
+      {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\tnobody\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nthing\t1\n", ":2: unknown line kind 'thing'"},
   };
   for (const auto& [text, says] : cases) {
     const std::string path = file("damaged.vars", text);
