@@ -5,5 +5,6 @@ namespace qvsim::cli {
 
 int run(int argc, char** argv);   // qvsim run
 int vars(int argc, char** argv);  // qvsim vars
+int coverage(int argc, char** argv);  // qvsim coverage
 
 }  // namespace qvsim::cli

@@ -1,5 +1,6 @@
 // qvsim run: options into one set of parts, connected through the dispatcher.
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "cli.h"
 #include "cli_common.h"
 #include "console_report.h"
+#include "coverage.h"
 #include "csv_trace.h"
 #include "dispatcher.h"
 #include "exit_status.h"
@@ -48,6 +50,8 @@ const char* kRunUsage =
     "                        block NAME), or that has element code CODE (number or\n"
     "                        name, e.g. \"DIV REAL\"), and show the block's record\n"
     "  --break-cycles N[-M]  --break-at only in cycles N to M\n"
+    "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
+    "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
     "                        report is made (slower; results are the same)\n"
     "\n"
@@ -57,7 +61,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles;
+      break_cycles, coverage;
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -136,6 +140,7 @@ int run(int argc, char** argv) {
     else if (a == "--breakpoints") value(o.breakpoints);
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
+    else if (a == "--coverage") value(o.coverage);
     else if (a == "--real-time") o.real_time = true;
     else if (a == "--gate-open") o.gate_open = true;
     else if (a.rfind("--", 0) == 0) {
@@ -207,6 +212,17 @@ int run(int argc, char** argv) {
       return kBad;
     }
   }
+  std::string coverage_text;
+  if (!o.coverage.empty()) {
+    coverage_text = std::filesystem::path(o.coverage).replace_extension(".txt").string();
+    for (const std::string& f : {o.coverage, coverage_text}) {
+      if (std::FILE* file = std::fopen(f.c_str(), "wb")) std::fclose(file);
+      else {
+        std::fprintf(stderr, "qvsim: cannot write the coverage report %s\n", f.c_str());
+        return kBad;
+      }
+    }
+  }
   if (!o.svg.empty()) {
     svg = std::make_unique<SvgChart>(module, signals);
     if (std::FILE* f = std::fopen(o.svg.c_str(), "wb")) std::fclose(f);
@@ -234,6 +250,11 @@ int run(int argc, char** argv) {
   std::unique_ptr<WatchTable> watch_table;
   OpenGate open_gate;
   if (o.gate_open) dispatcher.subscribe(&open_gate);
+  std::unique_ptr<Coverage> coverage;
+  if (!o.coverage.empty()) {
+    coverage = std::make_unique<Coverage>(module, map);
+    dispatcher.subscribe(coverage.get());
+  }
   if (!o.break_at.empty()) break_at = std::make_unique<BreakAt>(module, map, runner, target, out);
   if (bp_from) view = std::make_unique<BreakpointView>(module, map, bp_from, bp_to, out);
   if (!watch.empty()) watch_table = std::make_unique<WatchTable>(module, watch, out);
@@ -258,6 +279,21 @@ int run(int argc, char** argv) {
   if (svg && !svg->write(o.svg, error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     status = combine(status, ExitStatus::Failed);
+  }
+  if (coverage) {
+    const std::string summary = coverage->summary();
+    std::FILE* json = std::fopen(o.coverage.c_str(), "wb");
+    std::FILE* text = std::fopen(coverage_text.c_str(), "wb");
+    const std::string report = coverage->json();
+    bool written = json && text && std::fwrite(report.data(), 1, report.size(), json) == report.size() &&
+                         std::fwrite(summary.data(), 1, summary.size(), text) == summary.size();
+    if (json) written &= std::fclose(json) == 0;
+    if (text) std::fclose(text);
+    if (!written) {
+      std::fprintf(stderr, "qvsim: could not write the coverage report %s\n", o.coverage.c_str());
+      status = combine(status, ExitStatus::Failed);
+    }
+    std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), coverage_text.c_str());
   }
   console.print_summary();
   return static_cast<int>(status);

@@ -1,0 +1,171 @@
+#include "coverage.h"
+
+#include <cstdio>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+namespace qvsim {
+
+namespace {
+
+constexpr uint32_t kTimerCode = 861000, kSelByteCode = 816000, kSelRealCode = 831000, kDivRealCode = 849000;
+constexpr int kReportVersion = 1;
+
+}  // namespace
+
+Coverage::Coverage(const LoadedModule& module, const VariableMap& map)
+    : module_(module), by_offset_(map.data_size(), -1) {
+  for (const ElementInfo& el : map.elements()) {
+    const Variable* result = map.at(el.offset);
+    const BlockInstance* block = result ? map.block_of(*result) : nullptr;
+    CoveredElement c{block ? block->name : "program", el.name, map.code_name(el.code), {}, {}};
+    const std::string local = block ? el.name.substr(block->name.size() + 1) : el.name;
+    Watched w{Kind::Ran, nullptr, false};
+    const std::string selector = block ? map.selector(block->record, local) : "";
+    const std::string divisor = block ? map.divisor(block->record, local) : "";
+    if (el.code == kTimerCode && map.find(el.name + ".Q")) {
+      w = {Kind::Timer, map.find(el.name + ".Q"), false};
+      c.outcomes = {"Q TRUE", "Q FALSE"};
+    } else if (el.code == kSelByteCode && result) {
+      w = {Kind::StatusBit, result, false};
+      c.outcomes = {"bit set", "bit clear"};
+    } else if (el.code == kSelRealCode && !selector.empty() && map.find(block->name + "." + selector)) {
+      w = {Kind::Branch, map.find(block->name + "." + selector), false};
+      c.outcomes = {selector + " TRUE branch", selector + " FALSE branch"};
+    } else if (el.code == kDivRealCode && !divisor.empty()) {
+      w = {Kind::Division, result, false};
+      c.outcomes = {"divided", "zero divisor (" + divisor + ")"};
+    } else if (result && result->type == VarType::Bool) {
+      w = {Kind::Bool, result, false};
+      c.outcomes = {"TRUE", "FALSE"};
+    } else {
+      c.outcomes = {"ran"};
+    }
+    c.seen.assign(c.outcomes.size(), 0);
+    if (el.offset < by_offset_.size()) by_offset_[el.offset] = static_cast<int>(elements_.size());
+    elements_.push_back(std::move(c));
+    watched_.push_back(w);
+  }
+}
+
+void Coverage::on_enter(const Element& e, uint32_t kind) {
+  if (kind != 6 || e.function || e.offset >= by_offset_.size()) return;
+  if (const int i = by_offset_[e.offset]; i >= 0) watched_[i].divided_by_zero = false;
+}
+
+void Coverage::on_error(uint32_t, uint32_t, const Element* where) {
+  if (!where || where->function || where->offset >= by_offset_.size()) return;
+  if (const int i = by_offset_[where->offset]; i >= 0) watched_[i].divided_by_zero = true;
+}
+
+void Coverage::on_exit(const Element& e) {
+  if (e.function || e.offset >= by_offset_.size()) return;
+  const int i = by_offset_[e.offset];
+  if (i < 0) return;
+  const Watched& w = watched_[i];
+  size_t outcome = 0;
+  switch (w.kind) {
+    case Kind::Bool:
+    case Kind::StatusBit:
+    case Kind::Branch:
+    case Kind::Timer: outcome = (module_.read(*w.value).raw & 0xFF) != 0 ? 0 : 1; break;
+    case Kind::Division: outcome = w.divided_by_zero ? 1 : 0; break;
+    case Kind::Ran: outcome = 0; break;
+  }
+  ++elements_[i].seen[outcome];
+}
+
+bool Coverage::merge(const std::vector<CoveredElement>& other, std::string& error) {
+  if (other.size() != elements_.size()) {
+    error = "the reports cover different programs (" + std::to_string(other.size()) + " and " +
+            std::to_string(elements_.size()) + " elements)";
+    return false;
+  }
+  for (size_t i = 0; i < other.size(); ++i) {
+    const CoveredElement& a = elements_[i];
+    const CoveredElement& b = other[i];
+    if (a.instance != b.instance || a.field != b.field || a.code != b.code || a.outcomes != b.outcomes) {
+      error = "the reports cover different elements (" + a.field + " and " + b.field + ")";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < other.size(); ++i)
+    for (size_t k = 0; k < other[i].seen.size(); ++k) elements_[i].seen[k] += other[i].seen[k];
+  return true;
+}
+
+std::string Coverage::summary() const {
+  struct Totals {
+    size_t covered = 0, total = 0;
+    std::vector<std::string> missing;
+  };
+  std::vector<std::string> order;
+  std::map<std::string, Totals> by_instance;
+  size_t covered = 0, total = 0;
+  for (const CoveredElement& c : elements_) {
+    if (!by_instance.count(c.instance)) order.push_back(c.instance);
+    Totals& t = by_instance[c.instance];
+    for (size_t k = 0; k < c.outcomes.size(); ++k) {
+      ++t.total, ++total;
+      if (c.seen[k]) ++t.covered, ++covered;
+      else t.missing.push_back(c.field + " (" + c.code + "): " + c.outcomes[k]);
+    }
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "element coverage: %zu of %zu outcomes (%.1f %%)\n", covered, total,
+                total ? 100.0 * static_cast<double>(covered) / static_cast<double>(total) : 0.0);
+  std::string out = line;
+  for (const std::string& name : order) {
+    const Totals& t = by_instance.at(name);
+    std::snprintf(line, sizeof line, "%-8s %4zu of %4zu outcomes\n", name.c_str(), t.covered, t.total);
+    out += line;
+    for (const std::string& m : t.missing) out += "    never seen: " + m + "\n";
+  }
+  return out;
+}
+
+std::string Coverage::json() const {
+  nlohmann::ordered_json j;
+  j["format"] = "qvsim element coverage";
+  j["version"] = kReportVersion;
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const CoveredElement& c : elements_) {
+    nlohmann::ordered_json e;
+    e["instance"] = c.instance;
+    e["field"] = c.field;
+    e["code"] = c.code;
+    nlohmann::ordered_json outcomes = nlohmann::ordered_json::object();
+    for (size_t k = 0; k < c.outcomes.size(); ++k) outcomes[c.outcomes[k]] = c.seen[k];
+    e["outcomes"] = outcomes;
+    list.push_back(std::move(e));
+  }
+  j["elements"] = std::move(list);
+  return j.dump(1) + "\n";
+}
+
+std::optional<std::vector<CoveredElement>> Coverage::parse_json(const std::string& text, std::string& error) {
+  try {
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(text);
+    if (j.value("format", "") != "qvsim element coverage" || j.value("version", 0) != kReportVersion) {
+      error = "not an element coverage report of this qvsim";
+      return std::nullopt;
+    }
+    std::vector<CoveredElement> out;
+    for (const auto& e : j.at("elements")) {
+      CoveredElement c{e.at("instance").get<std::string>(), e.at("field").get<std::string>(),
+                       e.at("code").get<std::string>(), {}, {}};
+      for (const auto& [name, count] : e.at("outcomes").items()) {
+        c.outcomes.push_back(name);
+        c.seen.push_back(count.get<uint64_t>());
+      }
+      out.push_back(std::move(c));
+    }
+    return out;
+  } catch (const nlohmann::json::exception& x) {
+    error = std::string("not a coverage report: ") + x.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace qvsim
