@@ -50,6 +50,7 @@ const char* kRunUsage =
     "                        block NAME), or that has element code CODE (number or\n"
     "                        name, e.g. \"DIV REAL\"), and show the block's record\n"
     "  --break-cycles N[-M]  --break-at only in cycles N to M\n"
+    "  --clock-start TICKS   the runtime clock at t = 0 (default 0)\n"
     "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
@@ -61,7 +62,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage;
+      break_cycles, coverage, clock_start = "0";
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -141,6 +142,7 @@ int run(int argc, char** argv) {
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
     else if (a == "--coverage") value(o.coverage);
+    else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--real-time") o.real_time = true;
     else if (a == "--gate-open") o.gate_open = true;
     else if (a.rfind("--", 0) == 0) {
@@ -192,9 +194,22 @@ int run(int argc, char** argv) {
     }
   }
 
+  int64_t clock_start = 0;
+  {
+    const auto& t = o.clock_start;
+    const bool digits = !t.empty() && t.size() <= 19 && t.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long long v = digits ? std::strtoull(t.c_str(), nullptr, 10) : 0;
+    if (!digits || v > static_cast<unsigned long long>(INT64_MAX)) {
+      std::fprintf(stderr, "qvsim: --clock-start '%s' is not a tick count from 0 to 9223372036854775807\n", t.c_str());
+      bad = true;
+    } else {
+      clock_start = static_cast<int64_t>(v);
+    }
+  }
+
   std::vector<Scenario> scenarios;
   std::vector<std::string> errors;
-  ParseOptions parse{period_ns.value_or(100'000'000)};
+  ParseOptions parse{period_ns.value_or(100'000'000), clock_start};
   for (const std::string& f : o.files)
     if (auto s = parse_scenario(f, map, parse, errors)) scenarios.push_back(std::move(*s));
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -242,7 +257,7 @@ int run(int argc, char** argv) {
   // far, the trace and the chart are still written.
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
-  RunnerOptions ro{*period_ns, o.real_time, &g_interrupt};
+  RunnerOptions ro{*period_ns, clock_start, o.real_time, &g_interrupt};
   Runner runner(module, map, dispatcher, ro);
   ConsoleReport console(out);
   std::unique_ptr<BreakAt> break_at;

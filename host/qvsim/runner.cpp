@@ -104,7 +104,7 @@ bool Runner::cycle() {
   if (!ran) {
     time_exhausted_ = true;
     dispatcher_.each([&](Listener& l) {
-      l.on_note(where_, "simulated time would pass the largest time this host keeps (about 292 years); the scenario stops here");
+      l.on_note(where_, "simulated time or the runtime clock would pass its largest value; the scenario stops here");
     });
     return false;
   }
@@ -138,7 +138,7 @@ ScenarioResult Runner::run(const Scenario& s) {
   halted_ = time_exhausted_ = false;
   halt_note_.clear();
   module_.set_period_ns(options_.period_ns);
-  module_.reset_time();
+  module_.reset_time(options_.clock_start);
   where_ = Where{&s, 0, 0, 0};
   dispatcher_.each([&](Listener& l) { l.on_scenario_start(s); });
   module_.initialise(0);
@@ -280,6 +280,7 @@ ScenarioResult Runner::run(const Scenario& s) {
           });
         break;
       case Command::Period: module_.set_period_ns(c.duration_ns); break;
+      case Command::ClockStart: module_.reset_time(c.ticks); break;  // before any cycle: checked when read
       case Command::Echo: dispatcher_.each([&](Listener& l) { l.on_echo(where_, c.text); }); break;
     }
   }

@@ -18,6 +18,7 @@ namespace qvsim {
 
 struct RunnerOptions {
   int64_t period_ns = 100'000'000;
+  int64_t clock_start = 0;  // the runtime clock at t = 0, in ticks
   bool real_time = false;
   // Set from a signal handler: the scenario stops after the current cycle
   // and is reported as interrupted.

@@ -1,6 +1,8 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -383,6 +385,27 @@ class FileReader {
       }
       return c;
     }
+    if (verb == "clock") {
+      c.kind = Command::ClockStart;
+      int64_t ticks = 0;
+      const bool ok = w.size() == 4 && w[1] == "start" && w[3] == "ticks" && !w[2].empty() &&
+                      std::all_of(w[2].begin(), w[2].end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }) &&
+                      w[2].size() <= 19;
+      if (ok) {
+        errno = 0;
+        const unsigned long long v = std::strtoull(w[2].c_str(), nullptr, 10);
+        if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX)) {
+          fail(l, "the clock start " + w[2] + " is past the largest TIME (9223372036854775807 ticks)");
+          return std::nullopt;
+        }
+        ticks = static_cast<int64_t>(v);
+      } else {
+        fail(l, "write: clock start N ticks (the runtime clock at t = 0, 0 to 9223372036854775807)");
+        return std::nullopt;
+      }
+      c.ticks = ticks;
+      return c;
+    }
     if (verb == "period") {
       c.kind = Command::Period;
       if (w.size() != 2) {
@@ -442,7 +465,7 @@ class FileReader {
       return c;
     }
     fail(l, "unknown command '" + verb.substr(0, 64) +
-                "' (set, force, release, run, expect, wait, hold, ramp, play, repeat, include, init, period, echo)");
+                "' (set, force, release, run, expect, wait, hold, ramp, play, repeat, include, init, period, clock, echo)");
     return std::nullopt;
   }
 
@@ -594,15 +617,28 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
   };
   // The longest the scenario can run: every wait to its end. Simulated time
   // is kept in nanoseconds, so it must stay below 2^63 ns (about 292 years).
-  int64_t longest = 0;
-  bool too_long = false;
+  int64_t longest = 0, clock_start = options.clock_start;
+  bool too_long = false, time_passed = false;
   auto advance = [&](const Command& c, int64_t ns) {
     if (!too_long && __builtin_add_overflow(longest, ns, &longest)) {
       too_long = true;
       fail(c, "here the scenario could pass the longest simulated time this host keeps (2^63 ns, about 292 years)");
     }
   };
+  auto clock_fits = [&](const Command& c) {
+    int64_t end = 0;
+    if (!too_long && __builtin_add_overflow(clock_start, ticks_for_ns(longest), &end)) {
+      too_long = true;
+      fail(c, "here the runtime clock could pass the largest TIME (9223372036854775807 ticks): TIME does not wrap, so "
+              "the scenario is refused");
+    }
+  };
   for (const Command& c : s.commands) {
+    if (c.kind == Command::ClockStart) {
+      if (time_passed) fail(c, "the clock can be started only before time passes (before the first run, wait or hold)");
+      clock_start = c.ticks;
+    }
+    if (c.kind == Command::Run || c.kind == Command::Wait || c.kind == Command::Hold) time_passed = true;
     switch (c.kind) {
       case Command::Run: {
         int64_t ns = c.duration_ns;
@@ -614,6 +650,7 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
       case Command::Hold: advance(c, c.duration_ns); break;
       default: break;
     }
+    clock_fits(c);
     switch (c.kind) {
       case Command::Period: period = c.duration_ns; break;
       case Command::Run:

@@ -8,7 +8,7 @@
 //   wait COND within 9s              wait COND between 7.9s and 8.1s
 //   hold COND for 7s                 ramp NAME from A to B over 10s
 //   play inputs.csv                  repeat N ... end        include FILE [NAME=VALUE ...]
-//   echo TEXT
+//   clock start 2147483000 ticks     echo TEXT
 #pragma once
 
 #include <memory>
@@ -36,7 +36,7 @@ struct InputTable {
 
 struct Command {
   enum Kind {
-    Set, Force, Release, ReleaseAll, Run, Expect, ExpectErrors, Wait, Hold, Init, Period, Echo, Ramp, Play
+    Set, Force, Release, ReleaseAll, Run, Expect, ExpectErrors, Wait, Hold, Init, Period, Echo, Ramp, Play, ClockStart
   } kind = Echo;
   std::string file;  // the file it was written in (an included file's own)
   int line = 0;
@@ -53,6 +53,7 @@ struct Command {
   std::optional<uint32_t> error_number;  // ExpectErrors: only this error
   Op op = Op::Eq;                        // ExpectErrors
   uint32_t count = 0;                    // ExpectErrors
+  int64_t ticks = 0;                     // ClockStart
   std::shared_ptr<const InputTable> table;  // Play
   std::string text;                      // Echo; the command as written
   std::string where() const { return file + ":" + std::to_string(line); }
@@ -66,6 +67,7 @@ struct Scenario {
 
 struct ParseOptions {
   int64_t period_ns = 100'000'000;  // the period the scenario starts with
+  int64_t clock_start = 0;          // the runtime clock at t = 0, in ticks
 };
 
 // Reads, expands and checks a scenario file; every mistake is reported as

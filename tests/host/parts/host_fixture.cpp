@@ -72,7 +72,7 @@ HostRun Host::run(const std::string& text, int64_t period_ns, std::vector<qvsim:
   Captured out(dir_ / "output.txt");
   {
     qvsim::Dispatcher dispatcher(module());
-    qvsim::Runner runner(module(), map(), dispatcher, {period_ns, false});
+    qvsim::Runner runner(module(), map(), dispatcher, {period_ns, 0, false});
     qvsim::ConsoleReport console(out.file());
     for (qvsim::Listener* l : extra) dispatcher.subscribe(l);
     dispatcher.subscribe(&console);

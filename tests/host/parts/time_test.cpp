@@ -101,6 +101,31 @@ TEST(Durations, ATimeValueIsAWholeNumberOfTicksOrRefused) {
   EXPECT_NE(error.find("119318ticks or 119319ticks"), std::string::npos) << error;
 }
 
+// TIME is 64 bits and does not wrap: a delay runs the same across the carry
+// from the clock's low half into its high half (2^31, 2^32) and near the top.
+TEST_F(Host, DelaysRunTheSameWhereverTheClockStarts) {
+  const int64_t five_seconds = 5 * 1193182;
+  for (const int64_t start : {int64_t{0}, (int64_t{1} << 31) - five_seconds, (int64_t{1} << 32) - five_seconds,
+                              (int64_t{1} << 32) + 3, INT64_MAX - 20 * 1193182}) {
+    const HostRun r = run("clock start " + std::to_string(start) + " ticks\nset RAW_06 = 2234\nset RAW_02 = 2274\n"
+                          "run 1 cycle\nwait OO2_1.STATUS == 16#08 between 8s and 8s\n");
+    ASSERT_TRUE(r.parsed) << r.errors_text();
+    EXPECT_EQ(r.result.failures, 0u) << start << "\n" << r.output;
+    EXPECT_EQ(qvbif_clock_now(), start + 9664774) << start;  // 8.1 s = 9664774.2 ticks
+  }
+}
+
+TEST_F(Host, AClockThatWouldPassTheLargestTimeIsRefused) {
+  const HostRun top = parse("clock start 9223372036854775000 ticks\nrun 1s\n");
+  ASSERT_EQ(top.errors.size(), 1u) << top.errors_text();
+  EXPECT_NE(top.errors[0].find(":2: here the runtime clock could pass the largest TIME"), std::string::npos);
+  const HostRun late = parse("run 1s\nclock start 5 ticks\n");
+  ASSERT_EQ(late.errors.size(), 1u);
+  EXPECT_NE(late.errors[0].find(":2: the clock can be started only before time passes"), std::string::npos);
+  EXPECT_FALSE(parse("clock start 9223372036854775808 ticks\n").parsed);
+  EXPECT_FALSE(parse("clock start -1 ticks\n").parsed);
+}
+
 TEST_F(Host, AZeroPeriodIsRefused) {
   const HostRun r = parse("period 0s\n");
   ASSERT_EQ(r.errors.size(), 1u);
