@@ -54,6 +54,16 @@ std::string executable_directory() {
 
 std::string library_file(const std::string& stem) { return stem + ".dll"; }
 
+std::string path_of_library_holding(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(address), &module))
+    return {};
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
 #else
 
 std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error) {
@@ -84,6 +94,12 @@ std::string executable_directory() {
 }
 
 std::string library_file(const std::string& stem) { return stem + ".so"; }
+
+std::string path_of_library_holding(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
+}
 
 #endif
 

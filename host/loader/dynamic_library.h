@@ -24,6 +24,9 @@ class DynamicLibrary {
 // The folder of the running program, with no trailing separator.
 std::string executable_directory();
 
+// The path of the loaded library (or program) that holds address.
+std::string path_of_library_holding(const void* address);
+
 // The file name a platform gives a library: "qv32code" -> "qv32code.so" or "qv32code.dll".
 std::string library_file(const std::string& stem);
 

@@ -17,7 +17,11 @@
 #include "dispatcher.h"
 #include "exit_status.h"
 #include "open_gate.h"
+#include "run_record.h"
 #include "runner.h"
+#include "loader/dynamic_library.h"
+#include "qv32/qvbifoff_host.h"
+#include "qv32/qvoosoff_host.h"
 #include "scenario.h"
 #include "svg_chart.h"
 #include "watch_table.h"
@@ -53,6 +57,8 @@ const char* kRunUsage =
     "  --clock-start TICKS   the runtime clock at t = 0 (default 0)\n"
     "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
+    "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
+    "                        settings) and its results\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
     "                        report is made (slower; results are the same)\n"
     "\n"
@@ -62,7 +68,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, clock_start = "0";
+      break_cycles, coverage, record, clock_start = "0";
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -143,6 +149,7 @@ int run(int argc, char** argv) {
     else if (a == "--break-cycles") value(o.break_cycles);
     else if (a == "--coverage") value(o.coverage);
     else if (a == "--clock-start") value(o.clock_start);
+    else if (a == "--record") value(o.record);
     else if (a == "--real-time") o.real_time = true;
     else if (a == "--gate-open") o.gate_open = true;
     else if (a.rfind("--", 0) == 0) {
@@ -227,6 +234,13 @@ int run(int argc, char** argv) {
       return kBad;
     }
   }
+  if (!o.record.empty()) {
+    if (std::FILE* file = std::fopen(o.record.c_str(), "wb")) std::fclose(file);
+    else {
+      std::fprintf(stderr, "qvsim: cannot write the run record %s\n", o.record.c_str());
+      return kBad;
+    }
+  }
   std::string coverage_text;
   if (!o.coverage.empty()) {
     coverage_text = std::filesystem::path(o.coverage).replace_extension(".txt").string();
@@ -265,6 +279,17 @@ int run(int argc, char** argv) {
   std::unique_ptr<WatchTable> watch_table;
   OpenGate open_gate;
   if (o.gate_open) dispatcher.subscribe(&open_gate);
+  std::unique_ptr<RunRecord> record;
+  if (!o.record.empty()) {
+    RunSetting setting{o.module_path, std::filesystem::path(o.module_path).replace_extension(".vars").string(),
+                       module.version_text(), e->instanceName ? e->instanceName : "?", {}, *period_ns, clock_start,
+                       o.gate_open || !o.coverage.empty()};
+    if (!o.map_path.empty()) setting.map_path = o.map_path;
+    setting.platform_libraries = {qvloader::path_of_library_holding(reinterpret_cast<const void*>(&qvbif_clock_set)),
+                                  qvloader::path_of_library_holding(reinterpret_cast<const void*>(&qvoos_set_sink))};
+    record = std::make_unique<RunRecord>(setting);
+    dispatcher.subscribe(record.get());
+  }
   std::unique_ptr<Coverage> coverage;
   if (!o.coverage.empty()) {
     coverage = std::make_unique<Coverage>(module, map);
@@ -309,6 +334,10 @@ int run(int argc, char** argv) {
       status = combine(status, ExitStatus::Failed);
     }
     std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), coverage_text.c_str());
+  }
+  if (record && !record->write(o.record, error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    status = combine(status, ExitStatus::Failed);
   }
   console.print_summary();
   return static_cast<int>(status);

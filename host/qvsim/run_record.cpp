@@ -1,0 +1,111 @@
+#include "run_record.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "console_report.h"
+#include "sha256.h"
+#include "values.h"
+
+namespace qvsim {
+
+namespace {
+
+constexpr int kRecordVersion = 1;
+
+std::string utc_now() {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+#if defined(_WIN32)
+  gmtime_s(&tm, &t);
+#else
+  gmtime_r(&t, &tm);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+}  // namespace
+
+void RunRecord::on_scenario_end(const ScenarioResult& r) { entries_.push_back({current_, r}); }
+
+bool RunRecord::write(const std::string& path, std::string& error) const {
+  auto file = [&](const std::string& p) -> std::optional<nlohmann::ordered_json> {
+    const auto digest = sha256_of_file(p, error);
+    if (!digest) return std::nullopt;
+    nlohmann::ordered_json f;
+    f["path"] = p;
+    f["sha256"] = *digest;
+    return f;
+  };
+  nlohmann::ordered_json j;
+  j["format"] = "qvsim run record";
+  j["version"] = kRecordVersion;
+  j["date"] = utc_now();
+  j["host"] = {{"program", "qvsim"}, {"version", QVSIM_VERSION}};
+  auto module = file(setting_.module_path);
+  auto map = file(setting_.map_path);
+  if (!module || !map) return false;
+  (*module)["program"] = setting_.program;
+  (*module)["version record"] = setting_.module_version;
+  j["module"] = *module;
+  j["variable map"] = *map;
+  nlohmann::ordered_json libraries = nlohmann::ordered_json::array();
+  for (const std::string& lib : setting_.platform_libraries) {
+    auto f = file(lib);
+    if (!f) return false;
+    libraries.push_back(*f);
+  }
+  j["platform libraries"] = libraries;
+  j["cycle period"] = format_duration(setting_.period_ns);
+  j["clock start ticks"] = setting_.clock_start;
+  j["gate open"] = setting_.gate_open;
+  nlohmann::ordered_json scenarios = nlohmann::ordered_json::array();
+  for (const Entry& e : entries_) {
+    auto s = file(e.scenario->path);
+    if (!s) return false;
+    nlohmann::ordered_json used = nlohmann::ordered_json::array();
+    std::vector<std::string> seen;
+    for (const std::string& f : e.scenario->files) {
+      if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;  // included more than once
+      seen.push_back(f);
+      auto u = file(f);
+      if (!u) return false;
+      used.push_back(*u);
+    }
+    (*s)["included and played"] = used;
+    nlohmann::ordered_json forced = nlohmann::ordered_json::array();
+    for (const Command& c : e.scenario->commands)
+      if (c.kind == Command::Force) forced.push_back(c.where() + ": " + c.text);
+    (*s)["forced"] = forced;
+    const ScenarioResult& r = e.result;
+    nlohmann::ordered_json result;
+    result["outcome"] = outcome_word(r.outcome);
+    result["expectations"] = r.expectations;
+    result["failures"] = r.failures;
+    result["cycles"] = r.cycles;
+    result["simulated time"] = format_seconds(r.time_ns);
+    nlohmann::ordered_json errors = nlohmann::ordered_json::object();
+    for (const auto& [number, count] : r.errors) errors[std::to_string(number)] = count;
+    result["error reports"] = errors;
+    if (!r.note.empty()) result["note"] = r.note;
+    (*s)["result"] = result;
+    scenarios.push_back(*s);
+  }
+  j["scenarios"] = scenarios;
+  std::ofstream out(path, std::ios::binary);
+  out << j.dump(2) << "\n";
+  out.close();
+  if (!out) {
+    error = "cannot write the run record " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qvsim
