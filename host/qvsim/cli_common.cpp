@@ -42,6 +42,10 @@ std::vector<std::string> split_list(const std::string& list) {
 }
 
 bool names(const VariableMap& map, const std::string& list, const char* option, std::vector<const Variable*>& out) {
+  if (list == "all") {
+    for (const Variable& v : map.variables()) out.push_back(&v);
+    return true;
+  }
   bool ok = true;
   for (const std::string& n : split_list(list)) {
     if (const Variable* v = map.find(n)) out.push_back(v);

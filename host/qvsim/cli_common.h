@@ -24,7 +24,8 @@ bool load(const std::string& module_path, std::string map_path, bool with_module
 // "A, B,C" -> {"A", "B", "C"}
 std::vector<std::string> split_list(const std::string& list);
 
-// Looks up every name of a list; prints unknown ones with suggestions.
+// Looks up every name of a list ("all": every variable of the map); prints
+// unknown ones with suggestions.
 bool names(const VariableMap& map, const std::string& list, const char* option, std::vector<const Variable*>& out);
 
 // "3" or "3-5" as a cycle range.

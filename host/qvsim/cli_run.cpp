@@ -23,6 +23,7 @@
 #include "qv32/qvbifoff_host.h"
 #include "qv32/qvoosoff_host.h"
 #include "scenario.h"
+#include "state.h"
 #include "svg_chart.h"
 #include "watch_table.h"
 
@@ -45,7 +46,7 @@ const char* kRunUsage =
     "  --period DURATION     cycle period (default 100ms)\n"
     "  --real-time           pace cycles to the wall clock\n"
     "  --watch NAMES         print these variables after every cycle (comma-separated)\n"
-    "  --signals NAMES       the variables for --trace and --svg (comma-separated)\n"
+    "  --signals NAMES       the variables for --trace and --svg (comma-separated, or all)\n"
     "  --trace FILE.csv      write the signals after every cycle (- for standard\n"
     "                        output; the results then go to standard error)\n"
     "  --svg FILE.svg        draw the signals over time, one chart per scenario\n"
@@ -57,6 +58,8 @@ const char* kRunUsage =
     "  --clock-start TICKS   the runtime clock at t = 0 (default 0)\n"
     "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
+    "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
+    "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
     "                        settings) and its results\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
@@ -68,7 +71,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, clock_start = "0";
+      break_cycles, coverage, record, save_state, load_state, clock_start = "0";
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -119,6 +122,8 @@ bool break_target(const VariableMap& map, const std::string& name, BreakTarget& 
   return false;
 }
 
+std::string e_name(const LoadedModule& m) { return m.entry()->instanceName ? m.entry()->instanceName : "?"; }
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -150,6 +155,8 @@ int run(int argc, char** argv) {
     else if (a == "--coverage") value(o.coverage);
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
+    else if (a == "--save-state") value(o.save_state);
+    else if (a == "--load-state") value(o.load_state);
     else if (a == "--real-time") o.real_time = true;
     else if (a == "--gate-open") o.gate_open = true;
     else if (a.rfind("--", 0) == 0) {
@@ -214,6 +221,21 @@ int run(int argc, char** argv) {
     }
   }
 
+  if ((!o.save_state.empty() || !o.load_state.empty()) && o.files.size() != 1) {
+    std::fprintf(stderr, "qvsim: --save-state and --load-state take one scenario file\n");
+    bad = true;
+  }
+  const ModuleIdentity identity{module.version_text(), e_name(module), module.entry()->instanceSize, layout_checksum(map)};
+  std::optional<SimState> start_state;
+  if (!o.load_state.empty()) {
+    std::string why;
+    start_state = read_state(o.load_state, identity, why);
+    if (!start_state) {
+      std::fprintf(stderr, "qvsim: %s\n", why.c_str());
+      bad = true;
+    }
+  }
+
   std::vector<Scenario> scenarios;
   std::vector<std::string> errors;
   ParseOptions parse{period_ns.value_or(100'000'000), clock_start};
@@ -271,7 +293,7 @@ int run(int argc, char** argv) {
   // far, the trace and the chart are still written.
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
-  RunnerOptions ro{*period_ns, clock_start, o.real_time, &g_interrupt};
+  RunnerOptions ro{*period_ns, clock_start, o.real_time, &g_interrupt, start_state ? &*start_state : nullptr};
   Runner runner(module, map, dispatcher, ro);
   ConsoleReport console(out);
   std::unique_ptr<BreakAt> break_at;
@@ -334,6 +356,14 @@ int run(int argc, char** argv) {
       status = combine(status, ExitStatus::Failed);
     }
     std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), coverage_text.c_str());
+  }
+  if (!o.save_state.empty() && !g_interrupt) {
+    std::string why;
+    const auto state = runner.capture(why);
+    if (!state || !write_state(o.save_state, *state, identity, why)) {
+      std::fprintf(stderr, "qvsim: cannot save the state: %s\n", why.c_str());
+      status = combine(status, ExitStatus::Failed);
+    }
   }
   if (record && !record->write(o.record, error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());

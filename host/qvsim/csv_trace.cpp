@@ -31,7 +31,15 @@ CsvTrace::~CsvTrace() {
   if (file_ && !to_stdout_) std::fclose(file_);
 }
 
-void CsvTrace::on_scenario_start(const Scenario& s) { scenario_ = csv_field(s.path); }
+void CsvTrace::on_scenario_start(const Scenario& s) {
+  scenario_path_ = s.path;
+  segment_ = 1;
+  scenario_ = csv_field(s.path);
+}
+
+void CsvTrace::on_restore(const Where&) {
+  scenario_ = csv_field(scenario_path_ + " (segment " + std::to_string(++segment_) + ")");
+}
 
 void CsvTrace::on_cycle_end(const Where& w) {
   std::string row = scenario_;

@@ -24,6 +24,8 @@ class CsvTrace : public Listener {
   ~CsvTrace();
 
   void on_scenario_start(const Scenario& s) override;
+  // After a restore time starts again: the rows go on under "PATH (segment N)".
+  void on_restore(const Where& w) override;
   void on_cycle_end(const Where& w) override;
   // Ends the trace with a line that says it is incomplete, and why.
   void mark_incomplete(const std::string& why);
@@ -35,7 +37,8 @@ class CsvTrace : public Listener {
   std::vector<const Variable*> signals_;
   std::FILE* file_ = nullptr;
   bool to_stdout_ = false;
-  std::string path_, scenario_;
+  std::string path_, scenario_, scenario_path_;
+  unsigned segment_ = 1;
 };
 
 // A CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote,

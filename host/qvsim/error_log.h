@@ -24,6 +24,11 @@ class ErrorLog : public Listener {
   void on_error(uint32_t error, uint32_t, const Element* where) override;
 
   const std::map<uint32_t, uint32_t>& total() const { return total_; }
+  const std::map<uint32_t, uint32_t>& since_check() const { return since_check_; }
+  void restore(const std::map<uint32_t, uint32_t>& total, const std::map<uint32_t, uint32_t>& since) {
+    total_ = total;
+    since_check_ = since;
+  }
   // Reports since the last check (of one number, or of all), and starts
   // counting those afresh.
   uint32_t take_since_check(std::optional<uint32_t> number);

@@ -71,6 +71,7 @@ class Listener {
   virtual void on_check(const CheckEvent&) {}
   virtual void on_echo(const Where&, const std::string&) {}
   virtual void on_note(const Where&, const std::string&) {}  // something the run says of itself
+  virtual void on_restore(const Where&) {}  // a saved state was restored: time starts a new segment
   virtual void on_scenario_end(const ScenarioResult&) {}
 };
 

@@ -22,6 +22,12 @@ class Forcing : public Listener {
   void release(const Variable& v);
   void release_all() { forces_.clear(); }
   bool is_forced(const Variable& v) const;
+  // The forces in the order they were made, for a saved state.
+  std::vector<std::pair<const Variable*, Value>> list() const {
+    std::vector<std::pair<const Variable*, Value>> out;
+    for (const Force& f : forces_) out.push_back({f.var, f.value});
+    return out;
+  }
   // Writes the host variables among the forces; called before every cycle.
   void apply_before_cycle();
 

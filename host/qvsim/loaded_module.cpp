@@ -83,6 +83,29 @@ void LoadedModule::reset_time(int64_t start_ticks) {
   qvbif_clock_set(start_ticks);
 }
 
+bool LoadedModule::restore_time(int64_t start_ticks, int64_t elapsed_ns, uint64_t cycles, int64_t period_ns) {
+  int64_t clock = 0;
+  if (elapsed_ns < 0 || __builtin_add_overflow(start_ticks, ticks_for_ns(elapsed_ns), &clock)) return false;
+  clock_start_ = start_ticks;
+  elapsed_ns_ = elapsed_ns;
+  cycles_ = cycles;
+  period_ns_ = period_ns;
+  qvbif_clock_set(clock);
+  return true;
+}
+
+std::vector<uint8_t> LoadedModule::read_all() const {
+  std::vector<uint8_t> out(entry_->instanceSize);
+  const DataAddress at{entry_, 0};
+  exports_.getData(&at, out.data(), entry_->instanceSize);
+  return out;
+}
+
+void LoadedModule::write_all(const std::vector<uint8_t>& bytes) {
+  const DataAddress at{entry_, 0};
+  exports_.setData(&at, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
 bool LoadedModule::cycle() {
   int64_t next = 0;
   if (__builtin_add_overflow(elapsed_ns_, period_ns_, &next)) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv32/epdb.h"
 #include "values.h"
@@ -29,6 +30,12 @@ class LoadedModule {
   uint64_t cycles() const { return cycles_; }
   // t = 0: no cycle run yet, the runtime clock at start_ticks.
   void reset_time(int64_t start_ticks = 0);
+  int64_t clock_start() const { return clock_start_; }
+  // Simulated time as a saved state had it; false when its clock does not fit.
+  bool restore_time(int64_t start_ticks, int64_t elapsed_ns, uint64_t cycles, int64_t period_ns);
+  // The whole instance data, read or written through the data-access exports.
+  std::vector<uint8_t> read_all() const;
+  void write_all(const std::vector<uint8_t>& bytes);
 
   Value read(const Variable& v) const;
   void write(const Variable& v, uint64_t raw);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "forcing.h"
 #include "loaded_module.h"
 #include "scenario.h"
+#include "state.h"
 
 namespace qvsim {
 
@@ -23,6 +26,8 @@ struct RunnerOptions {
   // Set from a signal handler: the scenario stops after the current cycle
   // and is reported as interrupted.
   const volatile int* interrupt = nullptr;
+  // A saved state the scenario starts from instead of t = 0 (--load-state).
+  const SimState* start_state = nullptr;
 };
 
 class Runner {
@@ -35,6 +40,9 @@ class Runner {
     halt_note_ = where;
   }
   const Where& where() const { return where_; }
+  // The whole state as it stands (after a run: at its end). A played table
+  // is not part of it: with one under way, nullopt and the reason.
+  std::optional<SimState> capture(std::string& why) const;
 
  private:
   struct Ramp {
@@ -60,6 +68,13 @@ class Runner {
   uint64_t cycles_for(int64_t ns) const { return static_cast<uint64_t>(ns / module_.period_ns()); }
   Value read(const Variable& v) const { return module_.read(v); }
   void write_conflict(const Command& c, ScenarioResult& r);
+  SimState capture_all() const;
+  bool apply(const SimState& state, std::string& why);
+  struct Snapshot {
+    SimState state;
+    std::vector<Playing> playing;
+  };
+  std::map<std::string, Snapshot> snapshots_;
 
   LoadedModule& module_;
   const VariableMap& map_;

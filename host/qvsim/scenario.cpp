@@ -385,6 +385,15 @@ class FileReader {
       }
       return c;
     }
+    if (verb == "snapshot" || verb == "restore") {
+      c.kind = verb == "snapshot" ? Command::Snapshot : Command::Restore;
+      if (w.size() != 2) {
+        fail(l, "write: " + verb + " NAME");
+        return std::nullopt;
+      }
+      c.name = w[1];
+      return c;
+    }
     if (verb == "clock") {
       c.kind = Command::ClockStart;
       int64_t ticks = 0;
@@ -465,7 +474,8 @@ class FileReader {
       return c;
     }
     fail(l, "unknown command '" + verb.substr(0, 64) +
-                "' (set, force, release, run, expect, wait, hold, ramp, play, repeat, include, init, period, clock, echo)");
+                "' (set, force, release, run, expect, wait, hold, ramp, play, repeat, include, init, period, clock, "
+                "snapshot, restore, echo)");
     return std::nullopt;
   }
 
@@ -625,6 +635,7 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
       fail(c, "here the scenario could pass the longest simulated time this host keeps (2^63 ns, about 292 years)");
     }
   };
+  std::set<std::string> snapshots;
   auto clock_fits = [&](const Command& c) {
     int64_t end = 0;
     if (!too_long && __builtin_add_overflow(clock_start, ticks_for_ns(longest), &end)) {
@@ -634,6 +645,9 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
     }
   };
   for (const Command& c : s.commands) {
+    if (c.kind == Command::Snapshot) snapshots.insert(c.name);
+    if (c.kind == Command::Restore && !snapshots.count(c.name))
+      fail(c, "no snapshot " + quoted(c.name) + " is taken before this line");
     if (c.kind == Command::ClockStart) {
       if (time_passed) fail(c, "the clock can be started only before time passes (before the first run, wait or hold)");
       clock_start = c.ticks;

@@ -8,7 +8,8 @@
 //   wait COND within 9s              wait COND between 7.9s and 8.1s
 //   hold COND for 7s                 ramp NAME from A to B over 10s
 //   play inputs.csv                  repeat N ... end        include FILE [NAME=VALUE ...]
-//   clock start 2147483000 ticks     echo TEXT
+//   clock start 2147483000 ticks     snapshot NAME           restore NAME
+//   echo TEXT
 #pragma once
 
 #include <memory>
@@ -36,7 +37,8 @@ struct InputTable {
 
 struct Command {
   enum Kind {
-    Set, Force, Release, ReleaseAll, Run, Expect, ExpectErrors, Wait, Hold, Init, Period, Echo, Ramp, Play, ClockStart
+    Set, Force, Release, ReleaseAll, Run, Expect, ExpectErrors, Wait, Hold, Init, Period, Echo, Ramp, Play, ClockStart,
+    Snapshot, Restore
   } kind = Echo;
   std::string file;  // the file it was written in (an included file's own)
   int line = 0;
@@ -56,6 +58,7 @@ struct Command {
   int64_t ticks = 0;                     // ClockStart
   std::shared_ptr<const InputTable> table;  // Play
   std::string text;                      // Echo; the command as written
+  std::string name;                      // Snapshot, Restore
   std::string where() const { return file + ":" + std::to_string(line); }
 };
 

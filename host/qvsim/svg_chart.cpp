@@ -31,7 +31,8 @@ std::string escape(const std::string& s) {
 constexpr size_t kBuckets = 1000;  // per scenario; a chart is 690 pixels wide
 
 void SvgChart::on_scenario_start(const Scenario& s) {
-  title_ = s.path;
+  title_ = path_ = s.path;
+  segment_ = 1;
   buckets_.clear();
   per_bucket_ = 1;
   last_time_ = 0;
@@ -80,6 +81,15 @@ void SvgChart::on_cycle_end(const Where& w) {
 
 void SvgChart::on_scenario_end(const ScenarioResult& r) {
   if (r.outcome == Outcome::Interrupted) title_ += " (incomplete: interrupted)";
+  draw();
+}
+
+void SvgChart::on_restore(const Where&) {
+  draw();
+  title_ = path_ + " (segment " + std::to_string(++segment_) + ", after a restore)";
+}
+
+void SvgChart::draw() {
   std::ostringstream svg;
   const double top = height_;
   const size_t n = signals_.size();

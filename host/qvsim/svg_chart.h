@@ -21,6 +21,8 @@ class SvgChart : public Listener {
   void on_scenario_start(const Scenario& s) override;
   void on_cycle_end(const Where& w) override;
   void on_scenario_end(const ScenarioResult& r) override;
+  // After a restore time starts again: the chart so far is closed, a new one begins.
+  void on_restore(const Where& w) override;
   // Writes the file; false with a message on failure.
   bool write(const std::string& path, std::string& error) const;
 
@@ -33,6 +35,7 @@ class SvgChart : public Listener {
     uint64_t samples = 0;
   };
   void merge_pairs();
+  void draw();  // the running scenario's chart, then a fresh series
 
   const LoadedModule& module_;
   std::vector<const Variable*> signals_;
@@ -40,6 +43,8 @@ class SvgChart : public Listener {
   std::vector<Bucket> buckets_;  // of the running scenario
   uint64_t per_bucket_ = 1;      // samples a bucket takes
   double last_time_ = 0;
+  std::string path_;
+  unsigned segment_ = 1;
   std::string charts_;           // finished charts
   double height_ = 0;
 };

@@ -77,6 +77,23 @@ TEST_F(Host, EachScenarioGetsItsOwnChartAndTimeAxis) {
   EXPECT_NE(svg.find(">9 s (simulated time)<"), std::string::npos);
 }
 
+// Time never runs backwards within a trace segment: a restore starts one.
+TEST_F(Host, ARestoreStartsANewTraceSegment) {
+  const std::string csv = (dir_ / "segments.csv").string();
+  qvsim::CsvTrace trace(module(), {&var("OO2_1.STATUS")});
+  std::string error;
+  ASSERT_TRUE(trace.open(csv, error)) << error;
+  run("set RAW_06 = 2234\nrun 2 cycles\nsnapshot a\nrun 1 cycle\nrestore a\nrun 2 cycles\nexpect AI_01.VALID == TRUE\n",
+      100'000'000, {&trace});
+  ASSERT_TRUE(trace.close(error)) << error;
+  const auto rows = lines(slurp(csv));
+  ASSERT_EQ(rows.size(), 6u);
+  const std::string path = (dir_ / "scenario.qvs").string();
+  EXPECT_EQ(rows[3], path + ",0.3,4");
+  EXPECT_EQ(rows[4], path + " (segment 2),0.3,4");
+  EXPECT_EQ(rows[5], path + " (segment 2),0.4,4");
+}
+
 // A one-cycle spike in an hour (36000 cycles, far more than the chart keeps
 // buckets for) still reaches the chart: each bucket keeps its extremes.
 TEST_F(Host, AChartOfALongRunKeepsAOneCycleSpike) {

@@ -124,6 +124,22 @@ TEST_F(Host, RepeatAndIncludeWithParametersAreExpandedBeforeRunning) {
   EXPECT_TRUE(has(e, "scenario.qvs:2: this repeat has no 'end'")) << e;
 }
 
+// A state reached once (a timer a cycle short of its delay, a force under
+// way) and several cases branched from it.
+TEST_F(Host, ASnapshotBranchesSeveralCasesFromOneState) {
+  const HostRun r = run(std::string(kPair) + "force ERR_10 = TRUE\nrun 8s\nsnapshot short\n"
+                        "run 1 cycle\nexpect OO2_1.STATUS == 16#08\n"
+                        "restore short\nexpect OO2_1.STATUS == 16#00\nset RAW_02 = 2234\nrun 1 cycle\n"
+                        "expect OO2_1.STATUS == 16#00 and AI_06.STATUS == 16#11\n"
+                        "restore short\nrun 1 cycle\nexpect OO2_1.STATUS == 16#08\nexpect errors 140 >= 1\n");
+  ASSERT_TRUE(r.parsed) << r.errors_text();
+  EXPECT_EQ(r.result.failures, 0u) << r.output;
+  EXPECT_EQ(r.result.cycles, 81u);  // the cycle count and time come back with the state
+  EXPECT_TRUE(has(r.output, "note: restored snapshot short: simulated time is 8.000 s again")) << r.output;
+  const HostRun bad = parse("restore nothing\n");
+  EXPECT_TRUE(has(bad.errors_text(), ":1: no snapshot 'nothing' is taken before this line")) << bad.errors_text();
+}
+
 TEST_F(Host, AnIncludeThatIncludesItselfIsRefused) {
   file("loop.qvs", "include loop.qvs\n");
   const HostRun r = parse("include loop.qvs\n");

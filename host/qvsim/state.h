@@ -1,0 +1,54 @@
+// The whole state of a simulation, everything that determines its later
+// cycles and reports: the instance data (every timer record in it), the
+// runtime clock and simulated time, the period, the forced values (in-cycle
+// ones included), ramps under way and the error counts. Kept in memory by
+// the scenario's snapshot and restore, and in a small binary file by
+// --save-state and --load-state:
+//
+//   "QVSTATE" NUL, u32 format version, the module's identity (version
+//   record text, program name, instance data size, a checksum of the data
+//   layout), the content, and a checksum of all that comes before it.
+// Integers are little-endian; strings are a u32 length and their bytes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "variable_map.h"
+
+namespace qvsim {
+
+struct SimState {
+  std::vector<uint8_t> data;
+  int64_t clock_start = 0, elapsed_ns = 0, period_ns = 0;
+  uint64_t cycles = 0;
+  struct Force {
+    std::string name;
+    uint64_t raw;
+  };
+  std::vector<Force> forces;
+  struct Ramp {
+    std::string name;
+    uint64_t from, to, cycles, done;
+  };
+  std::vector<Ramp> ramps;
+  std::map<uint32_t, uint32_t> errors_total, errors_since_check;
+};
+
+// Who a state belongs to: a state file of another module or layout is refused.
+struct ModuleIdentity {
+  std::string version_record, program;
+  uint32_t data_size = 0;
+  uint64_t layout_checksum = 0;
+};
+uint64_t layout_checksum(const VariableMap& map);
+
+bool write_state(const std::string& path, const SimState& state, const ModuleIdentity& id, std::string& error);
+// Reads a whole state file and checks it before anything is used: nullopt,
+// with the reason, for a damaged, truncated or foreign file.
+std::optional<SimState> read_state(const std::string& path, const ModuleIdentity& id, std::string& error);
+
+}  // namespace qvsim
