@@ -17,6 +17,7 @@
 #include "dispatcher.h"
 #include "exit_status.h"
 #include "open_gate.h"
+#include "junit_report.h"
 #include "run_record.h"
 #include "runner.h"
 #include "loader/dynamic_library.h"
@@ -60,6 +61,7 @@ const char* kRunUsage =
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
+    "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
     "                        settings) and its results\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
@@ -71,7 +73,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, save_state, load_state, clock_start = "0";
+      break_cycles, coverage, record, save_state, load_state, junit, clock_start = "0";
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -155,6 +157,7 @@ int run(int argc, char** argv) {
     else if (a == "--coverage") value(o.coverage);
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
+    else if (a == "--junit") value(o.junit);
     else if (a == "--save-state") value(o.save_state);
     else if (a == "--load-state") value(o.load_state);
     else if (a == "--real-time") o.real_time = true;
@@ -256,10 +259,11 @@ int run(int argc, char** argv) {
       return kBad;
     }
   }
-  if (!o.record.empty()) {
-    if (std::FILE* file = std::fopen(o.record.c_str(), "wb")) std::fclose(file);
+  for (const std::string* f : {&o.record, &o.junit}) {
+    if (f->empty()) continue;
+    if (std::FILE* file = std::fopen(f->c_str(), "wb")) std::fclose(file);
     else {
-      std::fprintf(stderr, "qvsim: cannot write the run record %s\n", o.record.c_str());
+      std::fprintf(stderr, "qvsim: cannot write %s\n", f->c_str());
       return kBad;
     }
   }
@@ -301,6 +305,11 @@ int run(int argc, char** argv) {
   std::unique_ptr<WatchTable> watch_table;
   OpenGate open_gate;
   if (o.gate_open) dispatcher.subscribe(&open_gate);
+  std::unique_ptr<JunitReport> junit;
+  if (!o.junit.empty()) {
+    junit = std::make_unique<JunitReport>();
+    dispatcher.subscribe(junit.get());
+  }
   std::unique_ptr<RunRecord> record;
   if (!o.record.empty()) {
     RunSetting setting{o.module_path, std::filesystem::path(o.module_path).replace_extension(".vars").string(),
@@ -364,6 +373,10 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "qvsim: cannot save the state: %s\n", why.c_str());
       status = combine(status, ExitStatus::Failed);
     }
+  }
+  if (junit && !junit->write(o.junit, error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    status = combine(status, ExitStatus::Failed);
   }
   if (record && !record->write(o.record, error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
