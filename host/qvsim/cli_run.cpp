@@ -62,6 +62,8 @@ const char* kRunUsage =
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
+    "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
+    "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
     "                        settings) and its results\n"
     "  --gate-open           open the debug gate for the whole run: every breakpoint\n"
@@ -73,7 +75,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, save_state, load_state, junit, clock_start = "0";
+      break_cycles, coverage, record, save_state, load_state, junit, shard, clock_start = "0";
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -158,6 +160,7 @@ int run(int argc, char** argv) {
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
     else if (a == "--junit") value(o.junit);
+    else if (a == "--shard") value(o.shard);
     else if (a == "--save-state") value(o.save_state);
     else if (a == "--load-state") value(o.load_state);
     else if (a == "--real-time") o.real_time = true;
@@ -168,6 +171,21 @@ int run(int argc, char** argv) {
     } else o.files.push_back(a);
   }
   constexpr int kBad = static_cast<int>(ExitStatus::BadInput);
+  if (!o.shard.empty()) {
+    unsigned k = 0, n = 0;
+    char slash = 0, extra = 0;
+    if (std::sscanf(o.shard.c_str(), "%u%c%u%c", &k, &slash, &n, &extra) != 3 || slash != '/' || n == 0 || k == 0 || k > n) {
+      std::fprintf(stderr, "qvsim: --shard '%s' is not K/N with 1 <= K <= N\n", o.shard.c_str());
+      return kBad;
+    }
+    std::vector<std::string> mine;
+    for (size_t i = k - 1; i < o.files.size(); i += n) mine.push_back(o.files[i]);
+    o.files = std::move(mine);
+    if (o.files.empty()) {
+      std::printf("0 passed, 0 failed (shard %s has no file)\n", o.shard.c_str());
+      return 0;
+    }
+  }
   if (o.files.empty()) {
     std::fprintf(stderr, "qvsim: no scenario file given (see qvsim run --help)\n");
     return kBad;
