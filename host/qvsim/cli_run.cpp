@@ -17,6 +17,7 @@
 #include "dispatcher.h"
 #include "exit_status.h"
 #include "open_gate.h"
+#include "output_file.h"
 #include "junit_report.h"
 #include "run_record.h"
 #include "runner.h"
@@ -371,15 +372,9 @@ int run(int argc, char** argv) {
   }
   if (coverage) {
     const std::string summary = coverage->summary();
-    std::FILE* json = std::fopen(o.coverage.c_str(), "wb");
-    std::FILE* text = std::fopen(coverage_text.c_str(), "wb");
-    const std::string report = coverage->json();
-    bool written = json && text && std::fwrite(report.data(), 1, report.size(), json) == report.size() &&
-                         std::fwrite(summary.data(), 1, summary.size(), text) == summary.size();
-    if (json) written &= std::fclose(json) == 0;
-    if (text) std::fclose(text);
-    if (!written) {
-      std::fprintf(stderr, "qvsim: could not write the coverage report %s\n", o.coverage.c_str());
+    if (!write_whole_file(o.coverage, coverage->json(), "coverage report", error) ||
+        !write_whole_file(coverage_text, summary, "coverage summary", error)) {
+      std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       status = combine(status, ExitStatus::Failed);
     }
     std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), coverage_text.c_str());

@@ -1,9 +1,9 @@
 #include "junit_report.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "console_report.h"
+#include "output_file.h"
 #include "scenario.h"
 #include "values.h"
 
@@ -92,14 +92,7 @@ bool JunitReport::write(const std::string& path, std::string& error) const {
     xml += "    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";
-  std::ofstream out(path, std::ios::binary);
-  out << xml;
-  out.close();
-  if (!out) {
-    error = "cannot write the JUnit report " + path;
-    return false;
-  }
-  return true;
+  return write_whole_file(path, xml, "JUnit report", error);
 }
 
 }  // namespace qvsim

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "console_report.h"
+#include "output_file.h"
 #include "sha256.h"
 #include "values.h"
 
@@ -98,14 +98,7 @@ bool RunRecord::write(const std::string& path, std::string& error) const {
     scenarios.push_back(*s);
   }
   j["scenarios"] = scenarios;
-  std::ofstream out(path, std::ios::binary);
-  out << j.dump(2) << "\n";
-  out.close();
-  if (!out) {
-    error = "cannot write the run record " + path;
-    return false;
-  }
-  return true;
+  return write_whole_file(path, j.dump(2) + "\n", "run record", error);
 }
 
 }  // namespace qvsim

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "output_file.h"
 #include "scenario.h"
 #include "values.h"
 
@@ -135,16 +136,11 @@ void SvgChart::draw() {
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {
-  std::ofstream svg(path, std::ios::binary);
+  std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << std::max(height_, 60.0)
       << "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << charts_ << "</svg>\n";
-  svg.close();
-  if (!svg) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return write_whole_file(path, svg.str(), "chart", error);
 }
 
 }  // namespace qvsim

@@ -51,6 +51,17 @@ std::string resolve(const qv::wiring::BlockCall& call, const char* source) {
   return call.sources[source[1] - '1'] + std::string(source + 2);
 }
 
+// The record type of an instance, by its name's prefix.
+const std::map<std::string, std::string> kRecordOf = {{"AI_", "AiR"}, {"OO2", "Oo2R"}, {"MED", "MedianR"}, {"RED", "AiredR"}};
+
+// Valid channels with a discrepancy; an underrange one, a faulty one and one
+// above range; a faulty one with the source lost.
+const std::pair<const char*, uint64_t> kSettings[][3] = {
+    {{"RAW_06", 2234}, {"RAW_02", 2274}, {"RAW_0E", 2234}},
+    {{"RAW_06", 600}, {"ERR_01", 1}, {"RAW_12", 4000}},
+    {{"RAW_18", 2234}, {"ERR_1C", 1}, {"ALL_SOURCE_OK", 0}},
+};
+
 class Wiring : public ::testing::Test {
  protected:
   std::unique_ptr<qv::InstanceData> data = std::make_unique<qv::InstanceData>();
@@ -159,22 +170,14 @@ TEST_F(Wiring, PairAndMedianInputsHoldTheOutputsTheTablesName) {
 }
 
 TEST_F(Wiring, EveryOutputIsTheCopyTheTablesName) {
-  const std::map<std::string, std::string> record_of = {
-      {"AI_", "AiR"}, {"OO2", "Oo2R"}, {"MED", "MedianR"}, {"RED", "AiredR"}};
-  // Valid channels, an underrange one, a faulty one, and a discrepancy.
-  const std::pair<const char*, uint64_t> settings[][3] = {
-      {{"RAW_06", 2234}, {"RAW_02", 2274}, {"RAW_0E", 2234}},
-      {{"RAW_06", 600}, {"ERR_01", 1}, {"RAW_12", 4000}},
-      {{"RAW_18", 2234}, {"ERR_1C", 1}, {"ALL_SOURCE_OK", 0}},
-  };
   unsigned compared = 0;
-  for (const auto& setting : settings) {
+  for (const auto& setting : kSettings) {
     start();
     for (const auto& [name, value] : setting) put(name, value);
     for (int i = 0; i < 3; ++i) cycle();
     for (const auto& call : qv::wiring::kBlockCalls) {
       const std::string instance = call.instance;
-      const std::string record = record_of.at(instance.substr(0, 3));
+      const std::string record = kRecordOf.at(instance.substr(0, 3));
       for (const auto& b : qv::outputs::kBlocks) {
         if (record != b.record) continue;
         for (unsigned i = 0; i < b.copy_count; ++i) {
@@ -226,22 +229,15 @@ TEST_F(Wiring, APartnerThatMasksKeepsAChangeFromTheResult) {
 // Every SEL on REAL holds the operand its selector chooses, and every
 // checked division reports exactly when its divisor is zero.
 TEST_F(Wiring, SelectionsAndCheckedDivisionsAreTheOnesTheTablesName) {
-  const std::map<std::string, std::string> record_of = {
-      {"AI_", "AiR"}, {"OO2", "Oo2R"}, {"MED", "MedianR"}, {"RED", "AiredR"}};
-  const std::pair<const char*, uint64_t> settings[][3] = {
-      {{"RAW_06", 2234}, {"RAW_02", 2274}, {"RAW_0E", 2234}},
-      {{"RAW_06", 600}, {"ERR_01", 1}, {"RAW_12", 4000}},
-      {{"RAW_18", 2234}, {"ERR_1C", 1}, {"ALL_SOURCE_OK", 0}},
-  };
   unsigned compared = 0;
   std::set<std::string> selectors_seen_true, selectors_seen_false;
-  for (const auto& setting : settings) {
+  for (const auto& setting : kSettings) {
     start();
     for (const auto& [name, value] : setting) put(name, value);
     for (int i = 0; i < 3; ++i) cycle();
     for (const auto& call : qv::wiring::kBlockCalls) {
       const std::string instance = call.instance;
-      const std::string record = record_of.at(instance.substr(0, 3));
+      const std::string record = kRecordOf.at(instance.substr(0, 3));
       for (const auto& sel : qv::branches::kSelections) {
         if (record != sel.record) continue;
         const bool chosen = get(instance + "." + sel.selector) != 0;
