@@ -12,12 +12,13 @@ set -euo pipefail
 # the fuzz targets; libbenchmark-dev:i386 is Google Benchmark for the 32-bit
 # benchmarks (valgrind, for their instruction counts, comes with the machine);
 # nettle-dev:i386 gives the run records their SHA-256 (on Windows: the system's CNG);
-# libxml2-utils brings xmllint, which checks the JUnit XML against its schema.
+# libxml2-utils brings xmllint, which checks the JUnit XML against its schema;
+# librsvg2-bin renders the charts in the tests.
 # The Windows build: the mingw-w64 cross compiler (posix threads, which
 # GoogleTest needs) and Wine to run its programs; wine32 is an i386 package,
 # and the wine package brings the commands.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
-          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils g++-mingw-w64-i686-posix wine wine32:i386)
+          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin g++-mingw-w64-i686-posix wine wine32:i386)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi

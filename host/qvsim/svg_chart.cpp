@@ -90,45 +90,99 @@ void SvgChart::on_restore(const Where&) {
   title_ = path_ + " (segment " + std::to_string(++segment_) + ", after a restore)";
 }
 
+namespace {
+
+// A round step for about n ticks over span: 1, 2 or 5 times a power of ten.
+double round_step(double span, int n) {
+  const double raw = span / n;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (raw <= m * power) return m * power;
+  return 10 * power;
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", std::fabs(v) < 1e-12 ? 0.0 : v);
+  return text;
+}
+
+// The unit a person reads beside a signal's name, from the map's meaning.
+std::string unit_of(const Variable& v) {
+  if (v.meaning.rfind("percent", 0) == 0) return "%";
+  if (v.meaning.rfind("raw counts", 0) == 0) return "counts";
+  if (v.type == VarType::Time) return "s";
+  return "";
+}
+
+const char* const kColours[] = {"#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"};
+
+}  // namespace
+
 void SvgChart::draw() {
   std::ostringstream svg;
   const double top = height_;
   const size_t n = signals_.size();
   const double t0 = 0;
   const double t1 = std::max(last_time_, 1e-9);
+  const double plot = kWidth - kLeft - kRight;
+  auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
+  const double tick = round_step(t1 - t0, 8);
   svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << escape(title_) << "</text>\n";
   for (size_t k = 0; k < n; ++k) {
+    const Variable& v = *signals_[k];
+    const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
+    const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
     double lo = INFINITY, hi = -INFINITY;
     for (const Bucket& b : buckets_) {
       if (std::isfinite(b.low[k].value)) lo = std::min(lo, b.low[k].value);
       if (std::isfinite(b.high[k].value)) hi = std::max(hi, b.high[k].value);
     }
     if (!(lo <= hi)) lo = 0, hi = 1;
+    if (v.type == VarType::Bool) lo = 0, hi = 1;
     if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
     const double y0 = top + kTitle + k * (kPanel + kGap);
-    svg << "<rect x=\"" << kLeft << "\" y=\"" << y0 << "\" width=\"" << kWidth - kLeft - kRight << "\" height=\""
-        << kPanel << "\" fill=\"none\" stroke=\"#999\"/>\n";
-    svg << "<text x=\"10\" y=\"" << y0 + kPanel / 2 << "\">" << escape(signals_[k]->name) << "</text>\n";
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi << "</text>\n";
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo << "</text>\n";
-    svg << "<polyline fill=\"none\" stroke=\"#1565c0\" stroke-width=\"1.5\" points=\"";
+    auto y_of = [&](double value) { return y0 + kPanel - (value - lo) / (hi - lo) * kPanel; };
+    // Panel, time grid, value labels, legend.
+    svg << "<rect x=\"" << kLeft << "\" y=\"" << y0 << "\" width=\"" << plot << "\" height=\"" << kPanel
+        << "\" fill=\"none\" stroke=\"#999\"/>\n";
+    for (double t = t0; t <= t1 + 1e-9; t += tick)
+      svg << "<line x1=\"" << x_of(t) << "\" y1=\"" << y0 << "\" x2=\"" << x_of(t) << "\" y2=\"" << y0 + kPanel
+          << "\" stroke=\"#e0e0e0\"/>\n";
+    const std::string unit = unit_of(v);
+    svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
+    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << escape(v.name) << "</text>\n";
+    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
+        << (unit.empty() ? "" : ", " + escape(unit)) << "</text>\n";
+    const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
+    const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
+    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
+    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
+    // The series: each bucket's extremes in time order; steps for values
+    // that change in steps, so that a one-cycle event is a pulse, not a spike.
+    svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
+    bool first = true;
+    double last_y = 0;
     for (const Bucket& b : buckets_) {
       const Point& a = b.low[k].time_s <= b.high[k].time_s ? b.low[k] : b.high[k];
       const Point& c = &a == &b.low[k] ? b.high[k] : b.low[k];
       for (const Point* p : {&a, &c}) {
         if (!std::isfinite(p->value)) continue;
-        const double x = kLeft + (p->time_s - t0) / (t1 - t0) * (kWidth - kLeft - kRight);
-        const double y = y0 + kPanel - (p->value - lo) / (hi - lo) * kPanel;
+        const double x = x_of(p->time_s), y = y_of(p->value);
+        if (steps && !first) svg << x << "," << last_y << " ";
         svg << x << "," << y << " ";
+        first = false;
+        last_y = y;
         if (a.time_s == c.time_s && a.value == c.value) break;
       }
     }
     svg << "\"/>\n";
   }
   const double bottom = top + kTitle + n * (kPanel + kGap);
-  svg << "<text x=\"" << kLeft << "\" y=\"" << bottom + 10 << "\">" << t0 << " s</text>\n";
-  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">" << t1
-      << " s (simulated time)</text>\n</g>\n";
+  for (double t = t0; t <= t1 + 1e-9; t += tick)
+    svg << "<text x=\"" << x_of(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)
+        << "</text>\n";
+  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n</g>\n";
   charts_ += svg.str();
   height_ = bottom + kAxis;
   buckets_.clear();

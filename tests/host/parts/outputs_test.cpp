@@ -73,8 +73,15 @@ TEST_F(Host, EachScenarioGetsItsOwnChartAndTimeAxis) {
   size_t charts = 0;
   for (size_t at = svg.find("<g>"); at != std::string::npos; at = svg.find("<g>", at + 1)) ++charts;
   EXPECT_EQ(charts, 2u);
-  EXPECT_NE(svg.find(">2 s (simulated time)<"), std::string::npos);
-  EXPECT_NE(svg.find(">9 s (simulated time)<"), std::string::npos);
+  // Each chart's time axis has round ticks up to its own end: 0.5 s apart
+  // over 2 s, 2 s apart over 9 s.
+  const size_t second = svg.find("<g>", svg.find("<g>") + 1);
+  const std::string a = svg.substr(0, second), b = svg.substr(second);
+  EXPECT_NE(a.find("text-anchor=\"middle\">1.5</text>"), std::string::npos);
+  EXPECT_NE(a.find("text-anchor=\"middle\">2</text>"), std::string::npos);
+  EXPECT_EQ(a.find("text-anchor=\"middle\">4</text>"), std::string::npos);
+  EXPECT_NE(b.find("text-anchor=\"middle\">8</text>"), std::string::npos);
+  EXPECT_EQ(b.find("text-anchor=\"middle\">1.5</text>"), std::string::npos);
 }
 
 // Time never runs backwards within a trace segment: a restore starts one.
