@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +66,25 @@ void run_day(benchmark::State& state) {
   state.SetLabel(mode == kNoTrace ? "no trace" : mode == kCsvTrace ? "CSV trace of ten signals" : "gate open all the way");
 }
 BENCHMARK(run_day)->ArgsProduct({{kNoTrace, kCsvTrace, kGateOpen}, {1, 24}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// qvsim run -j N over eight files of HOURS simulated hours each, through the
+// command line as a user runs it: the speed-up of worker processes.
+void parallel_files(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "qvsim_bench_parallel";
+  std::filesystem::create_directories(dir);
+  std::string files;
+  for (int i = 0; i < 8; ++i) {
+    const auto path = dir / ("case" + std::to_string(i) + ".qvs");
+    std::ofstream(path) << "set RAW_06 = " << 2000 + i << "\nrun " << state.range(1) << "h\nexpect AI_01.VALID == TRUE\n";
+    files += " " + path.string();
+  }
+  const std::string command = std::string(QVSIM_PATH) + " run -j " + std::to_string(state.range(0)) + files + " > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the run failed");
+  std::filesystem::remove_all(dir);
+  state.SetLabel("8 files, -j " + std::to_string(state.range(0)));
+}
+BENCHMARK(parallel_files)->ArgsProduct({{1, 2, 4}, {1, 4}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -63,6 +63,9 @@ const char* kRunUsage =
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
+    "  -j N                  run the files in N worker processes at a time; output and\n"
+    "                        JUnit in the files' order (not with --trace, --svg,\n"
+    "                        --coverage, --record or the state options)\n"
     "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
     "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
@@ -76,7 +79,8 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, save_state, load_state, junit, shard, clock_start = "0";
+      break_cycles, coverage, record, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
+  std::vector<std::string> passthrough;  // the options as given, for -j's workers
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
@@ -127,6 +131,15 @@ bool break_target(const VariableMap& map, const std::string& name, BreakTarget& 
   return false;
 }
 
+// The program's own file, for -j's workers.
+std::string argv0() {
+#if defined(_WIN32)
+  return "qvsim.exe";
+#else
+  return "qvsim";
+#endif
+}
+
 std::string e_name(const LoadedModule& m) { return m.entry()->instanceName ? m.entry()->instanceName : "?"; }
 
 }  // namespace
@@ -142,6 +155,7 @@ int run(int argc, char** argv) {
         std::exit(static_cast<int>(ExitStatus::BadInput));
       }
       into = argv[++i];
+      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--shard") o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -162,10 +176,11 @@ int run(int argc, char** argv) {
     else if (a == "--record") value(o.record);
     else if (a == "--junit") value(o.junit);
     else if (a == "--shard") value(o.shard);
+    else if (a == "-j" || a == "--jobs") value(o.jobs);
     else if (a == "--save-state") value(o.save_state);
     else if (a == "--load-state") value(o.load_state);
-    else if (a == "--real-time") o.real_time = true;
-    else if (a == "--gate-open") o.gate_open = true;
+    else if (a == "--real-time") o.real_time = true, o.passthrough.push_back(a);
+    else if (a == "--gate-open") o.gate_open = true, o.passthrough.push_back(a);
     else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "qvsim: unknown option %s (see qvsim run --help)\n", a.c_str());
       return static_cast<int>(ExitStatus::BadInput);
@@ -190,6 +205,21 @@ int run(int argc, char** argv) {
   if (o.files.empty()) {
     std::fprintf(stderr, "qvsim: no scenario file given (see qvsim run --help)\n");
     return kBad;
+  }
+  const bool jobs_ok = !o.jobs.empty() && o.jobs.size() <= 3 && o.jobs.find_first_not_of("0123456789") == std::string::npos &&
+                       std::stoi(o.jobs) >= 1;
+  if (!jobs_ok) {
+    std::fprintf(stderr, "qvsim: -j '%s' is not a number of worker processes (1 to 999)\n", o.jobs.c_str());
+    return kBad;
+  }
+  if (std::stoi(o.jobs) > 1 && o.files.size() > 1) {
+    if (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
+        !o.load_state.empty()) {
+      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
+      return kBad;
+    }
+    return run_parallel(qvloader::executable_directory() + "/" + std::filesystem::path(argv0()).filename().string(),
+                        o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit);
   }
   Loaded loaded;
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
