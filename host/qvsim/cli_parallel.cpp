@@ -25,6 +25,7 @@ extern char** environ;
 
 namespace qvsim::cli {
 
+#if !defined(_WIN32)
 namespace {
 
 std::string slurp(const std::string& path) {
@@ -42,6 +43,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 }  // namespace
+#endif
 
 int run_parallel(const std::string& self, const std::vector<std::string>& options, const std::vector<std::string>& files,
                  unsigned jobs, const std::string& junit) {
