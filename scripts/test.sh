@@ -15,8 +15,9 @@ for preset in release asan; do
 done
 echo "== windows =="
 # Wine keeps its prefix in the build folder, and its server runs once for
-# the whole suite (otherwise the first test waits for its services).
-export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all
+# the whole suite (otherwise the first test waits for its services). The
+# prefix needs neither .NET nor a browser engine: no installer is offered.
+export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p >/dev/null 2>&1
