@@ -1,5 +1,6 @@
 #include "break_at.h"
 
+#include "text.h"
 #include "values.h"
 
 namespace qvsim {
@@ -8,9 +9,7 @@ std::string describe(const VariableMap& map, uint32_t offset) {
   if (const BlockInstance* b = map.block_at(offset)) return b->name;
   if (const ElementInfo* e = map.element_at(offset)) return e->name;
   if (const Variable* v = map.at(offset)) return v->name;
-  char text[16];
-  std::snprintf(text, sizeof text, "+0x%03X", offset);
-  return text;
+  return hex_offset(offset);
 }
 
 void BreakAt::on_enter(const Element& e, uint32_t kind) {

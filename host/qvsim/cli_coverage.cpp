@@ -1,14 +1,13 @@
 // qvsim coverage merge: element coverage reports of separate runs (of the
 // same module) added up into one.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "cli_common.h"
 #include "coverage.h"
+#include "whole_file.h"
 
 namespace qvsim::cli {
 
@@ -33,23 +32,18 @@ int coverage(int argc, char** argv) {
   if (!load(module_path, map_path, true, loaded)) return 2;
   Coverage total(*loaded.module, *loaded.map);
   for (const std::string& path : inputs) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string error;
-    const auto report = in ? Coverage::parse_json(text.str(), error) : std::nullopt;
+    const auto text = read_whole_file(path);
+    std::string error = "cannot read the file";
+    const auto report = text ? Coverage::parse_json(*text, error) : std::nullopt;
     if (!report || !total.merge(*report, error)) {
-      std::fprintf(stderr, "qvsim: %s: %s\n", path.c_str(), in ? error.c_str() : "cannot read the file");
+      std::fprintf(stderr, "qvsim: %s: %s\n", path.c_str(), error.c_str());
       return 2;
     }
   }
-  if (!output.empty()) {
-    std::ofstream out(output, std::ios::binary);
-    out << total.json();
-    if (!out) {
-      std::fprintf(stderr, "qvsim: cannot write %s\n", output.c_str());
-      return 2;
-    }
+  std::string error;
+  if (!output.empty() && !write_whole_file(output, total.json(), "coverage report", error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    return 2;
   }
   std::fputs(total.summary().c_str(), stdout);
   return 0;

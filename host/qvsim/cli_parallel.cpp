@@ -13,7 +13,7 @@
 #include "cli.h"
 #include "console_report.h"
 #include "exit_status.h"
-#include "output_file.h"
+#include "whole_file.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -28,12 +28,7 @@ namespace qvsim::cli {
 #if !defined(_WIN32)
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string slurp(const std::string& path) { return read_whole_file(path).value_or(""); }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;

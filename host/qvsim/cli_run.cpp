@@ -17,7 +17,7 @@
 #include "dispatcher.h"
 #include "exit_status.h"
 #include "open_gate.h"
-#include "output_file.h"
+#include "whole_file.h"
 #include "junit_report.h"
 #include "run_record.h"
 #include "runner.h"
@@ -308,33 +308,15 @@ int run(int argc, char** argv) {
       return kBad;
     }
   }
-  for (const std::string* f : {&o.record, &o.junit}) {
-    if (f->empty()) continue;
-    if (std::FILE* file = std::fopen(f->c_str(), "wb")) std::fclose(file);
-    else {
+  const std::string coverage_text =
+      o.coverage.empty() ? "" : std::filesystem::path(o.coverage).replace_extension(".txt").string();
+  for (const std::string* f : std::initializer_list<const std::string*>{&o.record, &o.junit, &o.coverage, &coverage_text, &o.svg}) {
+    if (!f->empty() && !can_create(*f)) {
       std::fprintf(stderr, "qvsim: cannot write %s\n", f->c_str());
       return kBad;
     }
   }
-  std::string coverage_text;
-  if (!o.coverage.empty()) {
-    coverage_text = std::filesystem::path(o.coverage).replace_extension(".txt").string();
-    for (const std::string& f : {o.coverage, coverage_text}) {
-      if (std::FILE* file = std::fopen(f.c_str(), "wb")) std::fclose(file);
-      else {
-        std::fprintf(stderr, "qvsim: cannot write the coverage report %s\n", f.c_str());
-        return kBad;
-      }
-    }
-  }
-  if (!o.svg.empty()) {
-    svg = std::make_unique<SvgChart>(module, signals);
-    if (std::FILE* f = std::fopen(o.svg.c_str(), "wb")) std::fclose(f);
-    else {
-      std::fprintf(stderr, "qvsim: cannot write the chart %s\n", o.svg.c_str());
-      return kBad;
-    }
-  }
+  if (!o.svg.empty()) svg = std::make_unique<SvgChart>(module, signals);
 
   const EpdbEntry* e = module.entry();
   std::fprintf(out, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",

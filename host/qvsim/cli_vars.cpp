@@ -1,6 +1,5 @@
 // qvsim vars: every name a scenario can use, with its role, type, initial
 // value, meaning and what feeds it; as a table or as JSON for tools.
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -8,18 +7,10 @@
 
 #include "cli.h"
 #include "cli_common.h"
+#include "text.h"
 #include "values.h"
 
 namespace qvsim::cli {
-
-namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 int vars(int argc, char** argv) {
   std::string filter, map_path, module_path = default_module_path();

@@ -20,20 +20,6 @@ std::optional<Op> parse_op(const std::string& s) {
   return std::nullopt;
 }
 
-template <class T>
-bool compare(Op op, T a, T b) {
-  switch (op) {
-    case Op::Eq: return a == b;
-    case Op::Ne: return a != b;
-    case Op::Lt: return a < b;
-    case Op::Le: return a <= b;
-    case Op::Gt: return a > b;
-    case Op::Ge: return a >= b;
-    case Op::Bits: break;
-  }
-  return false;
-}
-
 float as_float(const Value& v) { return std::bit_cast<float>(static_cast<uint32_t>(v.raw)); }
 int64_t as_ticks(const Value& v) { return static_cast<int64_t>(v.raw); }
 

@@ -15,6 +15,21 @@ namespace qvsim {
 
 enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Bits };
 
+// a OP b for the ordering operators; "bits" is no ordering and never holds here.
+template <class T>
+bool compare(Op op, T a, T b) {
+  switch (op) {
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Le: return a <= b;
+    case Op::Gt: return a > b;
+    case Op::Ge: return a >= b;
+    case Op::Bits: break;
+  }
+  return false;
+}
+
 struct Comparison {
   const Variable* var = nullptr;
   Op op = Op::Eq;

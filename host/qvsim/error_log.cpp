@@ -1,5 +1,7 @@
 #include "error_log.h"
 
+#include "text.h"
+
 namespace qvsim {
 
 void ErrorLog::on_error(uint32_t error, uint32_t, const Element* where) {
@@ -7,7 +9,7 @@ void ErrorLog::on_error(uint32_t error, uint32_t, const Element* where) {
   ++since_check_[error];
   if (where && !first_where_.count(error)) {
     const Variable* v = map_.at(where->offset);
-    first_where_[error] = v ? v->name : "+0x" + std::to_string(where->offset);
+    first_where_[error] = v ? v->name : hex_offset(where->offset);
   }
 }
 

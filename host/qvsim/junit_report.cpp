@@ -3,29 +3,12 @@
 #include <cstdio>
 
 #include "console_report.h"
-#include "output_file.h"
+#include "whole_file.h"
 #include "scenario.h"
+#include "text.h"
 #include "values.h"
 
 namespace qvsim {
-
-std::string xml_escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        // XML 1.0 allows no control characters but tab and line breaks.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += '?';
-        else out += c;
-    }
-  }
-  return out;
-}
 
 void JunitReport::on_scenario_start(const Scenario&) {
   failures_.clear();

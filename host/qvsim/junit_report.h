@@ -31,7 +31,4 @@ class JunitReport : public Listener {
   std::chrono::steady_clock::time_point started_;
 };
 
-// Text made safe for an XML attribute or element.
-std::string xml_escape(const std::string& text);
-
 }  // namespace qvsim

@@ -41,7 +41,6 @@ class LoadedModule {
   void write(const Variable& v, uint64_t raw);
   void set_gate(bool open) { gate_word_ = open ? 1 : 0; }
   bool gate() const { return gate_word_ != 0; }
-  uint32_t offset_of(const void* pointer) const { return exports_.getDataAddressOffset(pointer, entry_); }
   EpdbEntry* entry() const { return entry_; }
   std::string version_text() const { return version_; }
 

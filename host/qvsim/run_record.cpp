@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_report.h"
-#include "output_file.h"
+#include "whole_file.h"
 #include "sha256.h"
 #include "values.h"
 

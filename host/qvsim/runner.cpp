@@ -257,16 +257,7 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::ExpectErrors: {
         ++r.expectations;
         const uint32_t n = errors_.take_since_check(c.error_number);
-        bool ok = false;
-        switch (c.op) {
-          case Op::Eq: ok = n == c.count; break;
-          case Op::Ne: ok = n != c.count; break;
-          case Op::Lt: ok = n < c.count; break;
-          case Op::Le: ok = n <= c.count; break;
-          case Op::Gt: ok = n > c.count; break;
-          case Op::Ge: ok = n >= c.count; break;
-          case Op::Bits: break;
-        }
+        const bool ok = compare<uint32_t>(c.op, n, c.count);
         const std::string which = c.error_number ? "error " + std::to_string(*c.error_number) + " reports"
                                                  : "error reports";
         report(c, ok, ok ? "" : "expected " + c.text.substr(7) + ", actual " + std::to_string(n) + " " + which +

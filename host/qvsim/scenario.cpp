@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "force_points.h"
+#include "whole_file.h"
 
 namespace qvsim {
 
@@ -40,14 +41,12 @@ bool read_text(const std::string& path, std::string& text, std::string& why) {
     why = "not a regular file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto whole = read_whole_file(path);
+  if (!whole) {
     why = "cannot read the file";
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+  text = std::move(*whole);
   return true;
 }
 
@@ -208,10 +207,9 @@ class FileReader {
   }
 
   static bool parse_count(const std::string& s, uint64_t& n) {
-    if (s.empty() || s.size() > 7 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      return false;
-    n = std::stoull(s);
-    return n >= 1 && n <= 1'000'000;
+    const auto v = parse_digits(s, 1, 1'000'000);
+    n = v.value_or(0);
+    return v.has_value();
   }
 
   bool include(const Line& l, int depth, std::vector<Command>& out) {
@@ -480,10 +478,9 @@ class FileReader {
   }
 
   static bool parse_cycles(const std::string& s, uint64_t& n) {
-    if (s.empty() || s.size() > 16 || !std::all_of(s.begin(), s.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
-      return false;
-    n = std::stoull(s);
-    return n >= 1 && n <= 1'000'000'000'000'000ull;
+    const auto v = parse_digits(s, 1, 1'000'000'000'000'000ull);
+    n = v.value_or(0);
+    return v.has_value();
   }
 
   std::optional<Command> expect_errors(const Line& l, Command& c) {

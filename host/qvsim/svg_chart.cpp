@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "output_file.h"
+#include "whole_file.h"
 #include "scenario.h"
+#include "text.h"
 #include "values.h"
 
 namespace qvsim {
@@ -14,18 +15,6 @@ namespace qvsim {
 namespace {
 
 constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30;
-
-std::string escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -128,7 +117,7 @@ void SvgChart::draw() {
   const double plot = kWidth - kLeft - kRight;
   auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
   const double tick = round_step(t1 - t0, 8);
-  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << escape(title_) << "</text>\n";
+  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << xml_escape(title_) << "</text>\n";
   for (size_t k = 0; k < n; ++k) {
     const Variable& v = *signals_[k];
     const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
@@ -151,9 +140,9 @@ void SvgChart::draw() {
           << "\" stroke=\"#e0e0e0\"/>\n";
     const std::string unit = unit_of(v);
     svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
-    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << escape(v.name) << "</text>\n";
+    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << xml_escape(v.name) << "</text>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
-        << (unit.empty() ? "" : ", " + escape(unit)) << "</text>\n";
+        << (unit.empty() ? "" : ", " + xml_escape(unit)) << "</text>\n";
     const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
     const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";

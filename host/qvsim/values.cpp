@@ -9,14 +9,11 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "text.h"
+
 namespace qvsim {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool starts_with_ci(const std::string& s, const char* prefix, size_t n) {
   return s.size() >= n && upper(s.substr(0, n)) == prefix;
@@ -49,6 +46,14 @@ std::string shortest(float f) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> parse_digits(const std::string& text, uint64_t low, uint64_t high) {
+  uint64_t v = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return std::nullopt;
+  return v;
+}
 
 std::string quoted(const std::string& text) {
   constexpr size_t kShown = 64;

@@ -48,6 +48,10 @@ std::string format_seconds(int64_t ns);
 // A duration as it would be written in a scenario: "8s", "100ms", "1.25s".
 std::string format_duration(int64_t ns);
 
+// Plain decimal digits (no sign, no prefix) of a whole number from low to
+// high; nullopt otherwise, a huge word included.
+std::optional<uint64_t> parse_digits(const std::string& text, uint64_t low, uint64_t high);
+
 // Text a person wrote, quoted for a message and cut after 64 characters, so
 // that a huge word is not echoed whole.
 std::string quoted(const std::string& text);

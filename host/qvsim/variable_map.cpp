@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
+
+#include "text.h"
+#include "whole_file.h"
 
 namespace qvsim {
 
@@ -117,22 +119,15 @@ size_t edit_distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 std::optional<VariableMap> VariableMap::load(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const auto text = read_whole_file(path);
+  if (!text) {
     error = "cannot read the variable map " + path;
     return std::nullopt;
   }
-  std::ostringstream all;
-  all << file.rdbuf();
-  return parse(all.str(), path, error);
+  return parse(*text, path, error);
 }
 
 std::optional<VariableMap> VariableMap::parse(const std::string& text, const std::string& path, std::string& error) {
