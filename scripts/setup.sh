@@ -13,18 +13,21 @@ set -euo pipefail
 # benchmarks (valgrind, for their instruction counts, comes with the machine);
 # nettle-dev:i386 gives the run records their SHA-256 (on Windows: the system's CNG);
 # libxml2-utils brings xmllint, which checks the JUnit XML against its schema;
-# librsvg2-bin renders the charts in the tests.
+# librsvg2-bin renders the charts in the tests; chromium is the real browser
+# the HTML report is opened in by its test.
 # The Windows build: the mingw-w64 cross compiler (posix threads, which
 # GoogleTest needs) and Wine to run its programs; wine32 is an i386 package,
-# and the wine package brings the commands.
+# and the wine package brings the commands. Node.js and npm install the
+# npm packages (package.json): they come with the machine, or from Debian.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
-          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin g++-mingw-w64-i686-posix wine wine32:i386)
+          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium g++-mingw-w64-i686-posix wine wine32:i386)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
 fi
 
 missing=()
+command -v npm >/dev/null || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -43,6 +46,14 @@ else
   echo "setup: installing ${missing[*]}"
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The HTML report's chart library and the browser test's client, exactly as
+# package-lock.json has them; again only when they changed.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$root/node_modules/.package-lock.json" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+  echo "setup: installing the npm packages"
+  (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 if ! echo 'int main() { return 0; }' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then

@@ -18,6 +18,7 @@
 #include "exit_status.h"
 #include "open_gate.h"
 #include "whole_file.h"
+#include "html_report.h"
 #include "junit_report.h"
 #include "run_record.h"
 #include "runner.h"
@@ -48,10 +49,14 @@ const char* kRunUsage =
     "  --period DURATION     cycle period (default 100ms)\n"
     "  --real-time           pace cycles to the wall clock\n"
     "  --watch NAMES         print these variables after every cycle (comma-separated)\n"
-    "  --signals NAMES       the variables for --trace and --svg (comma-separated, or all)\n"
+    "  --signals NAMES       the variables for --trace, --svg and --report\n"
+    "                        (comma-separated, or all)\n"
     "  --trace FILE.csv      write the signals after every cycle (- for standard\n"
     "                        output; the results then go to standard error)\n"
     "  --svg FILE.svg        draw the signals over time, one chart per scenario\n"
+    "  --report FILE.html    one page to open in a browser: summary, failures and an\n"
+    "                        interactive chart per scenario (of the signals, or of\n"
+    "                        what each scenario writes and checks)\n"
     "  --breakpoints N[-M]   show every element of cycles N to M with its result\n"
     "  --break-at NAME|CODE  halt at the element that writes NAME (or at the call of\n"
     "                        block NAME), or that has element code CODE (number or\n"
@@ -65,7 +70,7 @@ const char* kRunUsage =
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
     "  -j N                  run the files in N worker processes at a time; output and\n"
     "                        JUnit in the files' order (not with --trace, --svg,\n"
-    "                        --coverage, --record or the state options)\n"
+    "                        --report, --coverage, --record or the state options)\n"
     "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
     "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
@@ -79,7 +84,7 @@ const char* kRunUsage =
 
 struct Options {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
+      break_cycles, coverage, record, report, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
   std::vector<std::string> passthrough;  // the options as given, for -j's workers
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
@@ -168,6 +173,7 @@ int run(int argc, char** argv) {
     else if (a == "--signals") value(o.signals);
     else if (a == "--trace") value(o.trace);
     else if (a == "--svg") value(o.svg);
+    else if (a == "--report") value(o.report);
     else if (a == "--breakpoints") value(o.breakpoints);
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
@@ -213,9 +219,9 @@ int run(int argc, char** argv) {
     return kBad;
   }
   if (std::stoi(o.jobs) > 1 && o.files.size() > 1) {
-    if (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
+    if (!o.trace.empty() || !o.svg.empty() || !o.report.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
         !o.load_state.empty()) {
-      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
+      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --report, --coverage, --record and the state options need one run\n");
       return kBad;
     }
     return run_parallel(qvloader::executable_directory() + "/" + std::filesystem::path(argv0()).filename().string(),
@@ -234,8 +240,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "qvsim: --trace and --svg need --signals NAMES\n");
     bad = true;
   }
-  if (!o.signals.empty() && o.trace.empty() && o.svg.empty()) {
-    std::fprintf(stderr, "qvsim: --signals does nothing alone: add --trace FILE.csv or --svg FILE.svg\n");
+  if (!o.signals.empty() && o.trace.empty() && o.svg.empty() && o.report.empty()) {
+    std::fprintf(stderr, "qvsim: --signals does nothing alone: add --trace FILE.csv, --svg FILE.svg or --report FILE.html\n");
     bad = true;
   }
   const auto period_ns = parse_duration_ns(o.period);
@@ -310,13 +316,15 @@ int run(int argc, char** argv) {
   }
   const std::string coverage_text =
       o.coverage.empty() ? "" : std::filesystem::path(o.coverage).replace_extension(".txt").string();
-  for (const std::string* f : std::initializer_list<const std::string*>{&o.record, &o.junit, &o.coverage, &coverage_text, &o.svg}) {
+  for (const std::string* f : std::initializer_list<const std::string*>{&o.record, &o.junit, &o.coverage, &coverage_text, &o.svg, &o.report}) {
     if (!f->empty() && !can_create(*f)) {
       std::fprintf(stderr, "qvsim: cannot write %s\n", f->c_str());
       return kBad;
     }
   }
   if (!o.svg.empty()) svg = std::make_unique<SvgChart>(module, signals);
+  std::unique_ptr<HtmlReport> report;
+  if (!o.report.empty()) report = std::make_unique<HtmlReport>(module, signals);
 
   const EpdbEntry* e = module.entry();
   std::fprintf(out, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
@@ -361,7 +369,7 @@ int run(int argc, char** argv) {
   if (bp_from) view = std::make_unique<BreakpointView>(module, map, bp_from, bp_to, out);
   if (!watch.empty()) watch_table = std::make_unique<WatchTable>(module, watch, out);
   for (Listener* l : std::initializer_list<Listener*>{view.get(), break_at.get(), watch_table.get(), trace.get(),
-                                                      svg.get(), &console})
+                                                      svg.get(), report.get(), &console})
     if (l) dispatcher.subscribe(l);
 
   ExitStatus status = ExitStatus::Passed;
@@ -379,6 +387,10 @@ int run(int argc, char** argv) {
     status = combine(status, ExitStatus::Failed);
   }
   if (svg && !svg->write(o.svg, error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    status = combine(status, ExitStatus::Failed);
+  }
+  if (report && !report->write(o.report, error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     status = combine(status, ExitStatus::Failed);
   }

@@ -18,55 +18,16 @@ constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20
 
 }  // namespace
 
-constexpr size_t kBuckets = 1000;  // per scenario; a chart is 690 pixels wide
-
 void SvgChart::on_scenario_start(const Scenario& s) {
   title_ = path_ = s.path;
   segment_ = 1;
-  buckets_.clear();
-  per_bucket_ = 1;
-  last_time_ = 0;
-}
-
-void SvgChart::merge_pairs() {
-  std::vector<Bucket> merged;
-  for (size_t i = 0; i < buckets_.size(); i += 2) {
-    Bucket b = buckets_[i];
-    if (i + 1 < buckets_.size()) {
-      const Bucket& next = buckets_[i + 1];
-      for (size_t k = 0; k < b.low.size(); ++k) {
-        // NaN never wins a comparison, so a finite value replaces it.
-        if (next.low[k].value < b.low[k].value || std::isnan(b.low[k].value)) b.low[k] = next.low[k];
-        if (next.high[k].value > b.high[k].value || std::isnan(b.high[k].value)) b.high[k] = next.high[k];
-      }
-      b.samples += next.samples;
-    }
-    merged.push_back(std::move(b));
-  }
-  buckets_ = std::move(merged);
-  per_bucket_ *= 2;
+  series_.clear();
 }
 
 void SvgChart::on_cycle_end(const Where& w) {
-  const double t = static_cast<double>(w.time_ns) / 1e9;
-  last_time_ = t;
-  if (buckets_.empty() || buckets_.back().samples >= per_bucket_) {
-    if (buckets_.size() >= 2 * kBuckets) merge_pairs();
-    if (buckets_.empty() || buckets_.back().samples >= per_bucket_) {
-      Bucket b;
-      b.low.resize(signals_.size(), Point{t, NAN});
-      b.high.resize(signals_.size(), Point{t, NAN});
-      buckets_.push_back(std::move(b));
-    }
-  }
-  Bucket& b = buckets_.back();
-  for (size_t k = 0; k < signals_.size(); ++k) {
-    const double v = numeric(module_.read(*signals_[k]));
-    if (!std::isfinite(v)) continue;
-    if (!(v >= b.low[k].value)) b.low[k] = {t, v};
-    if (!(v <= b.high[k].value)) b.high[k] = {t, v};
-  }
-  ++b.samples;
+  std::vector<double> values(signals_.size());
+  for (size_t k = 0; k < signals_.size(); ++k) values[k] = numeric(module_.read(*signals_[k]));
+  series_.add(static_cast<double>(w.time_ns) / 1e9, values);
 }
 
 void SvgChart::on_scenario_end(const ScenarioResult& r) {
@@ -96,14 +57,6 @@ std::string number(double v) {
   return text;
 }
 
-// The unit a person reads beside a signal's name, from the map's meaning.
-std::string unit_of(const Variable& v) {
-  if (v.meaning.rfind("percent", 0) == 0) return "%";
-  if (v.meaning.rfind("raw counts", 0) == 0) return "counts";
-  if (v.type == VarType::Time) return "s";
-  return "";
-}
-
 const char* const kColours[] = {"#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"};
 
 }  // namespace
@@ -113,7 +66,8 @@ void SvgChart::draw() {
   const double top = height_;
   const size_t n = signals_.size();
   const double t0 = 0;
-  const double t1 = std::max(last_time_, 1e-9);
+  const double t1 = std::max(series_.last_time(), 1e-9);
+  const std::vector<BoundedSeries::Row> rows = series_.rows();
   const double plot = kWidth - kLeft - kRight;
   auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
   const double tick = round_step(t1 - t0, 8);
@@ -123,10 +77,8 @@ void SvgChart::draw() {
     const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
     const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
     double lo = INFINITY, hi = -INFINITY;
-    for (const Bucket& b : buckets_) {
-      if (std::isfinite(b.low[k].value)) lo = std::min(lo, b.low[k].value);
-      if (std::isfinite(b.high[k].value)) hi = std::max(hi, b.high[k].value);
-    }
+    for (const BoundedSeries::Row& r : rows)
+      if (std::isfinite(r.values[k])) lo = std::min(lo, r.values[k]), hi = std::max(hi, r.values[k]);
     if (!(lo <= hi)) lo = 0, hi = 1;
     if (v.type == VarType::Bool) lo = 0, hi = 1;
     if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
@@ -147,23 +99,18 @@ void SvgChart::draw() {
     const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
-    // The series: each bucket's extremes in time order; steps for values
-    // that change in steps, so that a one-cycle event is a pulse, not a spike.
+    // The series in time order; steps for values that change in steps, so
+    // that a one-cycle event is a pulse, not a spike.
     svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
     bool first = true;
     double last_y = 0;
-    for (const Bucket& b : buckets_) {
-      const Point& a = b.low[k].time_s <= b.high[k].time_s ? b.low[k] : b.high[k];
-      const Point& c = &a == &b.low[k] ? b.high[k] : b.low[k];
-      for (const Point* p : {&a, &c}) {
-        if (!std::isfinite(p->value)) continue;
-        const double x = x_of(p->time_s), y = y_of(p->value);
-        if (steps && !first) svg << x << "," << last_y << " ";
-        svg << x << "," << y << " ";
-        first = false;
-        last_y = y;
-        if (a.time_s == c.time_s && a.value == c.value) break;
-      }
+    for (const BoundedSeries::Row& r : rows) {
+      if (!std::isfinite(r.values[k])) continue;
+      const double x = x_of(r.time_s), y = y_of(r.values[k]);
+      if (steps && !first) svg << x << "," << last_y << " ";
+      svg << x << "," << y << " ";
+      first = false;
+      last_y = y;
     }
     svg << "\"/>\n";
   }
@@ -174,8 +121,7 @@ void SvgChart::draw() {
   svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n</g>\n";
   charts_ += svg.str();
   height_ = bottom + kAxis;
-  buckets_.clear();
-  buckets_.shrink_to_fit();
+  series_.clear();
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {

@@ -334,4 +334,11 @@ std::vector<std::string> VariableMap::similar(const std::string& name) const {
   return out;
 }
 
+std::string unit_of(const Variable& v) {
+  if (v.meaning.rfind("percent", 0) == 0) return "%";
+  if (v.meaning.rfind("raw counts", 0) == 0) return "counts";
+  if (v.type == VarType::Time) return "s";
+  return "";
+}
+
 }  // namespace qvsim

@@ -42,6 +42,10 @@ struct Variable {
   int block = -1;        // index of the enclosing block instance, -1 at top level
 };
 
+// The unit a person reads beside a variable's name, from the map's meaning
+// ("%", "counts", "s"), or empty.
+std::string unit_of(const Variable& v);
+
 struct ElementInfo {
   uint32_t code = 0;
   uint32_t offset = 0;  // its result field (a timer: its record)

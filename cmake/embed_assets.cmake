@@ -1,0 +1,28 @@
+# Writes OUT, a C++ source that holds files as character arrays, from
+# NAMES (name=file pairs, separated by |). Run at build time, so that the
+# host carries what its HTML report embeds and needs nothing at run time.
+string(REPLACE "|" ";" pairs "${NAMES}")
+set(body "// Generated from the files named below at build time; do not edit.\n#include \"report/assets.h\"\n\nnamespace qvsim::report_assets {\n\nnamespace {\n\n")
+set(functions "")
+set(sizes "")
+foreach(pair IN LISTS pairs)
+  string(FIND "${pair}" "=" eq)
+  string(SUBSTRING "${pair}" 0 ${eq} name)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${pair}" ${from} -1 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR bytes "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," chars "${hex}")
+  # Lines of a readable length.
+  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){24})" "\\1\n    " chars "${chars}")
+  get_filename_component(shown "${file}" NAME)
+  string(APPEND body "// ${shown}\nconst char k_${name}[] = {\n    ${chars}'\\0'};\n\n")
+  string(APPEND functions "std::string_view ${name}() { return {k_${name}, ${bytes}}; }\n")
+  list(APPEND sizes "${bytes}")
+endforeach()
+list(JOIN sizes " + " total)
+string(APPEND body "}  // namespace\n\n${functions}size_t total_size() { return ${total}; }\n\n}  // namespace qvsim::report_assets\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,75 @@
+// --report: the run as one self-contained HTML page a person opens from a
+// file, offline: a summary table, every failure with its file:line, and per
+// scenario an interactive chart (the charting library and the page's script
+// are embedded when the file is written). The chart shows the chosen signals
+// or, without --signals, the variables the scenario writes and checks; their
+// series are bounded, with the exact values wherever an expectation was
+// checked, so that a week's run gives a page the size of an hour's.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bounded_series.h"
+#include "events.h"
+#include "loaded_module.h"
+
+namespace qvsim {
+
+class HtmlReport : public Listener {
+ public:
+  // signals empty: each scenario charts what it writes and checks.
+  HtmlReport(const LoadedModule& module, std::vector<const Variable*> signals)
+      : module_(module), chosen_(std::move(signals)) {}
+
+  void on_scenario_start(const Scenario& s) override;
+  void on_cycle_end(const Where& w) override;
+  void on_check(const CheckEvent& e) override;
+  void on_echo(const Where& w, const std::string& text) override;
+  void on_note(const Where& w, const std::string& text) override;
+  void on_restore(const Where& w) override;
+  void on_scenario_end(const ScenarioResult& r) override;
+  // Writes the page; false with a message on failure.
+  bool write(const std::string& path, std::string& error) const;
+
+  static constexpr size_t kBuckets = 2000;  // per chart: at most 4000 rows, and the checks
+
+ private:
+  struct Marker {
+    double time_s;
+    std::string kind;  // "pass", "fail", "echo", "note"
+    std::string place; // file:line
+    std::string text;
+  };
+  struct Chart {
+    std::string title;
+    std::vector<BoundedSeries::Row> rows;
+    std::vector<Marker> markers;
+  };
+  struct Failure {
+    std::string place, message;
+    double time_s;
+  };
+  struct Section {
+    ScenarioResult result;
+    double wall_s = 0;
+    std::vector<const Variable*> signals;
+    std::vector<Chart> charts;
+    std::vector<Failure> failures;
+  };
+  std::vector<double> sample() const;
+  void close_chart();
+
+  const LoadedModule& module_;
+  std::vector<const Variable*> chosen_;
+  std::vector<Section> sections_;  // finished scenarios
+  Section running_;
+  BoundedSeries series_{0, kBuckets};
+  std::vector<Marker> markers_;
+  std::string title_, path_;
+  unsigned segment_ = 1;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace qvsim

@@ -1,0 +1,231 @@
+// The report page: reads the run the host embedded as JSON and shows the
+// summary, the failures and, per scenario, a chart of lanes that zoom, pan
+// and move their cursor together. The drawing is uPlot's; this script only
+// arranges lanes, scales and legends.
+(function () {
+  "use strict";
+  const report = JSON.parse(document.getElementById("qv-data").textContent);
+  const colours = ["#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"];
+  const stepTypes = new Set(["BOOL", "BYTE"]);
+  // What a test or a person at the console can ask of the page.
+  window.qvReport = { scenarios: [] };
+
+  function element(tag, attributes, ...children) {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attributes || {})) e.setAttribute(k, v);
+    for (const c of children) e.append(c);
+    return e;
+  }
+
+  function formatted(signal, v) {
+    if (v == null) return "–";
+    switch (signal.type) {
+      case "BOOL": return v ? "TRUE" : "FALSE";
+      case "BYTE": return "16#" + v.toString(16).toUpperCase().padStart(2, "0");
+      case "TIME": return v + " s";
+      default: return String(v) + (signal.unit && signal.unit !== "s" ? " " + signal.unit : "");
+    }
+  }
+
+  // ---- summary -------------------------------------------------------------
+  const body = document.body;
+  const counts = {};
+  for (const s of report.scenarios) counts[s.result] = (counts[s.result] || 0) + 1;
+  body.append(element("h1", {}, "qvsim report"));
+  body.append(element("p", { class: "totals" },
+    report.scenarios.length + " scenario" + (report.scenarios.length === 1 ? "" : "s") + ": " +
+    Object.entries(counts).map(([k, n]) => n + " " + k.toLowerCase()).join(", ")));
+  body.append(element("p", { class: "help" },
+    "Charts: drag to zoom, mouse wheel to zoom at the cursor, Shift and wheel to pan, double-click to see the whole run."));
+  const table = element("table", { class: "summary" });
+  table.append(element("thead", {}, element("tr", {}, ...["scenario", "result", "expectations", "failures",
+    "simulated time", "cycles", "error reports"].map((h) => element("th", {}, h)))));
+  const tbody = element("tbody");
+  report.scenarios.forEach((s, i) => {
+    const errors = s.errors.map((e) => "error " + e.number + " ×" + e.count).join(", ");
+    tbody.append(element("tr", { class: s.class },
+      element("td", {}, element("a", { href: "#scenario-" + i }, s.path)),
+      element("td", {}, element("span", { class: "result " + s.class }, s.result)),
+      element("td", { class: "n" }, String(s.expectations)),
+      element("td", { class: "n" }, String(s.failed)),
+      element("td", { class: "n" }, s.simulated),
+      element("td", { class: "n" }, String(s.cycles)),
+      element("td", {}, errors)));
+  });
+  table.append(tbody);
+  body.append(table);
+
+  // ---- one section per scenario ---------------------------------------------
+  report.scenarios.forEach((s, i) => {
+    const section = element("section", { id: "scenario-" + i, class: "scenario " + s.class });
+    section.append(element("h2", {}, element("span", { class: "result " + s.class }, s.result), " " + s.path));
+    const facts = s.expectations + " expectations, " + s.failed + " failed, " + s.cycles + " cycles, " +
+      s.simulated + " simulated";
+    section.append(element("p", { class: "facts" }, facts));
+    if (s.note) section.append(element("p", { class: "note " + s.class }, s.note));
+    if (s.failures.length) {
+      const list = element("ul", { class: "failures" });
+      for (const f of s.failures)
+        list.append(element("li", {}, element("code", {}, f.place), " " + f.message + " (t = " + f.t + " s)"));
+      section.append(list);
+    }
+    body.append(section);
+    const entry = { path: s.path, result: s.result, charts: [] };
+    window.qvReport.scenarios.push(entry);
+    for (const chart of s.charts) entry.charts.push(drawChart(section, s, chart, s.charts.length > 1));
+  });
+
+  // ---- charts ---------------------------------------------------------------
+  function drawChart(section, scenario, chart, titled) {
+    const box = element("div", { class: "chart" });
+    if (titled) box.append(element("h3", {}, chart.title));
+    section.append(box);
+    const signals = scenario.signals;
+    const times = chart.data[0];
+    const markers = chart.markers;
+    const result = { title: chart.title, lanes: [], series: 0, points: 0, markers: markers.length };
+    if (!signals.length && !markers.length) return result;
+
+    // The whole run's time, markers before the first cycle included.
+    let t0 = times.length ? times[0] : 0, t1 = times.length ? times[times.length - 1] : 0;
+    for (const m of markers) { t0 = Math.min(t0, m.t); t1 = Math.max(t1, m.t); }
+    if (t1 <= t0) t1 = t0 + 1;
+    const group = { lanes: [], busy: false, full: [t0, t1] };
+
+    function setX(min, max) {
+      const span = Math.min(max - min, t1 - t0);
+      if (min < t0) { min = t0; max = t0 + span; }
+      if (max > t1) { max = t1; min = t1 - span; }
+      for (const u of group.lanes) u.setScale("x", { min, max });
+    }
+    // Zoom and pan with the wheel; drag-zoom and double-click are the library's.
+    const wheel = {
+      hooks: {
+        ready: (u) => u.over.addEventListener("wheel", (e) => {
+          e.preventDefault();
+          const { min, max } = u.scales.x;
+          const span = max - min;
+          if (e.shiftKey) {
+            const d = span * 0.15 * Math.sign(e.deltaY || e.deltaX);
+            setX(min + d, max + d);
+          } else {
+            const at = u.posToVal(e.offsetX, "x");
+            const f = e.deltaY < 0 ? 0.75 : 1 / 0.75;
+            setX(at - (at - min) * f, at + (max - at) * f);
+          }
+        }, { passive: false }),
+        setScale: (u, key) => {
+          if (key !== "x" || group.busy) return;
+          group.busy = true;
+          for (const o of group.lanes) if (o !== u) o.setScale("x", { min: u.scales.x.min, max: u.scales.x.max });
+          group.busy = false;
+        },
+      },
+    };
+
+    // Every lane spans the whole run, so that all of them zoom out alike.
+    function padded(columns) {
+      const x = times.slice(), cols = columns.map((c) => c.slice());
+      if (!x.length || x[0] > t0) { x.unshift(t0); cols.forEach((c) => c.unshift(null)); }
+      if (x[x.length - 1] < t1) { x.push(t1); cols.forEach((c) => c.push(null)); }
+      return [x, ...cols];
+    }
+
+    const width = () => Math.max(400, box.clientWidth - 4);
+    const xAxis = (last) => ({
+      scale: "x",
+      label: last ? "simulated time, s" : undefined,
+      size: last ? 50 : 10,
+      values: last ? undefined : (u, splits) => splits.map(() => ""),
+    });
+    const syncKey = "scenario-" + section.id + "-" + result.title;
+    const common = (height, last) => ({
+      width: width(), height, plugins: [wheel], cursor: { sync: { key: syncKey }, drag: { x: true, y: false } },
+      legend: { live: true }, scales: { x: { time: false } }, axes: [xAxis(last)],
+    });
+
+    // Lanes: one per BOOL or BYTE signal, drawn as steps; one per unit for
+    // the others, each on its own value axis (whole numbers as steps, REAL as
+    // lines); the markers last.
+    const lanes = [];
+    const byUnit = new Map();
+    signals.forEach((sig, k) => {
+      if (stepTypes.has(sig.type)) lanes.push({ step: true, members: [k] });
+      else {
+        const key = sig.unit || sig.type;
+        if (!byUnit.has(key)) { byUnit.set(key, { step: false, unit: sig.unit, members: [] }); lanes.push(byUnit.get(key)); }
+        byUnit.get(key).members.push(k);
+      }
+    });
+    const hasMarkers = markers.length > 0;
+    lanes.forEach((lane, n) => {
+      const last = !hasMarkers && n === lanes.length - 1;
+      const opts = common(lane.step ? 90 : 220, last);
+      opts.series = [{ label: "t", value: (u, v) => v == null ? "–" : v + " s" }];
+      for (const k of lane.members) {
+        const sig = signals[k];
+        opts.series.push({
+          label: sig.name, stroke: colours[k % colours.length], width: 1.5, spanGaps: true,
+          // A whole number holds its value from one cycle to the next.
+          paths: sig.type !== "REAL" ? uPlot.paths.stepped({ align: 1 }) : undefined,
+          points: { show: false },
+          value: (u, v) => formatted(sig, v),
+        });
+      }
+      const first = signals[lane.members[0]];
+      const yAxis = { scale: "y", size: 80, label: lane.step ? first.type : (lane.unit || first.type) };
+      if (first.type === "BOOL") {
+        opts.scales.y = { range: [-0.15, 1.15] };
+        yAxis.splits = () => [0, 1];
+        yAxis.values = (u, splits) => splits.map((v) => (v ? "TRUE" : "FALSE"));
+      } else if (first.type === "BYTE") {
+        yAxis.values = (u, splits) => splits.map((v) => (Number.isInteger(v) ? formatted(first, v) : ""));
+      }
+      opts.axes.push(yAxis);
+      const data = padded(lane.members.map((k) => chart.data[k + 1]));
+      const el = element("div", { class: "lane", "data-draw": lane.step ? "steps" : "lines" });
+      box.append(el);
+      const u = new uPlot(opts, data, el);
+      group.lanes.push(u);
+      result.lanes.push(u);
+      result.series += lane.members.length;
+    });
+    // Rows drawn: every time at which some signal has a value.
+    result.points = times.filter((t, j) => chart.data.slice(1).some((c) => c[j] != null)).length;
+
+    if (hasMarkers) {
+      const kinds = [
+        { kind: "pass", label: "expectation met", y: 2, colour: "#2e7d32", size: 7 },
+        { kind: "fail", label: "expectation failed", y: 2, colour: "#d50000", size: 13 },
+        { kind: "echo", label: "echo", y: 1, colour: "#546e7a", size: 7 },
+        { kind: "note", label: "note", y: 1, colour: "#ef6c00", size: 9 },
+      ];
+      const x = [t0, ...markers.map((m) => m.t), t1];
+      const order = x.map((t, j) => j).sort((a, b) => x[a] - x[b]);
+      const sortedX = order.map((j) => x[j]);
+      const at = order.map((j) => (j === 0 || j === x.length - 1 ? null : markers[j - 1]));
+      const opts = common(150, true);
+      opts.series = [{ label: "t", value: (u, v) => v == null ? "–" : v + " s" }];
+      const columns = [];
+      for (const k of kinds) {
+        opts.series.push({
+          label: k.label, stroke: k.colour, fill: k.colour, paths: () => null,
+          points: { show: true, size: k.size, stroke: k.colour, fill: k.colour },
+          value: (u, v, si, idx) => (idx == null || v == null || !at[idx] ? "" : at[idx].place + " " + at[idx].text),
+        });
+        columns.push(at.map((m) => (m && m.kind === k.kind ? k.y : null)));
+      }
+      opts.scales.y = { range: [0.4, 2.6] };
+      opts.axes.push({ scale: "y", size: 80, label: "events", splits: () => [1, 2],
+        values: (u, splits) => splits.map((v) => (v === 2 ? "checks" : "echo, notes")) });
+      const el = element("div", { class: "lane markers" });
+      box.append(el);
+      const u = new uPlot(opts, [sortedX, ...columns], el);
+      group.lanes.push(u);
+      result.lanes.push(u);
+      result.markerLane = u;
+    }
+    window.addEventListener("resize", () => { for (const u of group.lanes) u.setSize({ width: width(), height: u.height }); });
+    return result;
+  }
+})();
