@@ -1,5 +1,6 @@
 # The trace of an interrupted run keeps the rows of the finished scenario and
-# of the interrupted one, and ends saying that it is incomplete.
+# of the interrupted one, and ends saying that it is incomplete; the HTML
+# report has both scenarios, the second marked as interrupted.
 file(STRINGS ${CSV} lines)
 list(LENGTH lines n)
 list(GET lines 3 last_of_first)
@@ -13,4 +14,11 @@ endif()
 list(GET lines -2 row)
 if(NOT row MATCHES "long.qvs,[0-9.]+,1$" OR n LESS 100)
   message(FATAL_ERROR "the interrupted scenario's rows are missing (${n} lines): ${row}")
+endif()
+file(READ ${HTML} page)
+# (The page's data is JSON with its keys in alphabetical order.)
+if(NOT page MATCHES "\"path\":\"[^\"]*source_lost.qvs\",\"result\":\"PASS\"" OR
+   NOT page MATCHES "\"path\":\"[^\"]*long.qvs\",\"result\":\"INTERRUPTED\"" OR
+   NOT page MATCHES "\"title\":\"[^\"]*long.qvs \\(incomplete: interrupted\\)\"")
+  message(FATAL_ERROR "the HTML report does not show the finished and the interrupted scenario")
 endif()

@@ -216,8 +216,8 @@
         columns.push(at.map((m) => (m && m.kind === k.kind ? k.y : null)));
       }
       opts.scales.y = { range: [0.4, 2.6] };
-      opts.axes.push({ scale: "y", size: 80, label: "events", splits: () => [1, 2],
-        values: (u, splits) => splits.map((v) => (v === 2 ? "checks" : "echo, notes")) });
+      opts.axes.push({ scale: "y", size: 80, label: "events", font: "11px system-ui, sans-serif", splits: () => [1, 2],
+        values: (u, splits) => splits.map((v) => (v === 2 ? "checks" : "echo, note")) });
       const el = element("div", { class: "lane markers" });
       box.append(el);
       const u = new uPlot(opts, [sortedX, ...columns], el);
