@@ -13,6 +13,6 @@ int coverage(int argc, char** argv);  // qvsim coverage
 // qvsim run -j: the files in worker processes (options: the run's own, files
 // aside); returns the run's exit status.
 int run_parallel(const std::string& self, const std::vector<std::string>& options, const std::vector<std::string>& files,
-                 unsigned jobs, const std::string& junit);
+                 unsigned jobs, const std::string& junit, const std::string& report);
 
 }  // namespace qvsim::cli

@@ -1,7 +1,7 @@
 // qvsim run -j N: each scenario file in a worker process of its own (the
 // module keeps its state in static data: one module per process), N at a
-// time; their output printed, and their JUnit cases written, in the files'
-// order, as a serial run prints them.
+// time; their output printed, and their JUnit cases and report sections
+// written, in the files' order, as a serial run prints them.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "cli.h"
 #include "console_report.h"
 #include "exit_status.h"
+#include "html_report.h"
 #include "whole_file.h"
 
 #if !defined(_WIN32)
@@ -41,9 +42,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 #endif
 
 int run_parallel(const std::string& self, const std::vector<std::string>& options, const std::vector<std::string>& files,
-                 unsigned jobs, const std::string& junit) {
+                 unsigned jobs, const std::string& junit, const std::string& report) {
 #if defined(_WIN32)
-  (void)self, (void)options, (void)files, (void)jobs, (void)junit;
+  (void)self, (void)options, (void)files, (void)jobs, (void)junit, (void)report;
   std::fprintf(stderr, "qvsim: -j is not available on Windows: run the files without it\n");
   return static_cast<int>(ExitStatus::BadInput);
 #else
@@ -52,7 +53,7 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
   struct Worker {
     pid_t pid = -1;
     int status = -1;
-    std::string out, err, junit;
+    std::string out, err, junit, report;
   };
   std::vector<Worker> workers(files.size());
   size_t next = 0, running = 0, finished = 0;
@@ -61,9 +62,11 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
     w.out = (dir / (std::to_string(i) + ".out")).string();
     w.err = (dir / (std::to_string(i) + ".err")).string();
     w.junit = (dir / (std::to_string(i) + ".xml")).string();
+    w.report = (dir / (std::to_string(i) + ".html")).string();
     std::vector<std::string> args = {self, "run"};
     args.insert(args.end(), options.begin(), options.end());
     if (!junit.empty()) args.insert(args.end(), {"--junit", w.junit});
+    if (!report.empty()) args.insert(args.end(), {"--report", w.report});
     args.push_back(files[i]);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -97,6 +100,7 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
   ExitStatus total = ExitStatus::Passed;
   unsigned passed = 0, failed = 0, halted = 0, empty = 0, interrupted = 0;
   std::string cases;
+  std::vector<std::string> pages;
   double wall = 0;  // the workers' own times, added up
   for (size_t i = 0; i < workers.size(); ++i) {
     const Worker& w = workers[i];
@@ -117,6 +121,7 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
       case ExitStatus::Interrupted: ++interrupted; break;
       case ExitStatus::BadInput: break;
     }
+    if (!report.empty()) pages.push_back(slurp(w.report));
     if (!junit.empty()) {
       const std::string xml = slurp(w.junit);
       const size_t from = xml.find("    <testcase"), to = xml.rfind("</testcase>");
@@ -140,6 +145,13 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
                             ">\n  <testsuite name=\"qvsim\" " + head + ">\n" + cases + "  </testsuite>\n</testsuites>\n";
     std::string error;
     if (!write_whole_file(junit, xml, "JUnit report", error)) {
+      std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+      total = combine(total, ExitStatus::Failed);
+    }
+  }
+  if (!report.empty()) {
+    std::string error;
+    if (!HtmlReport::merge(pages, report, error)) {
       std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       total = combine(total, ExitStatus::Failed);
     }

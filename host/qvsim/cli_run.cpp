@@ -69,8 +69,8 @@ const char* kRunUsage =
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
     "  -j N                  run the files in N worker processes at a time; output and\n"
-    "                        JUnit in the files' order (not with --trace, --svg,\n"
-    "                        --report, --coverage, --record or the state options)\n"
+    "                        JUnit and report in the files' order (not with --trace,\n"
+    "                        --svg, --coverage, --record or the state options)\n"
     "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
     "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
@@ -160,7 +160,7 @@ int run(int argc, char** argv) {
         std::exit(static_cast<int>(ExitStatus::BadInput));
       }
       into = argv[++i];
-      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--shard") o.passthrough.insert(o.passthrough.end(), {a, into});
+      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard") o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -219,13 +219,13 @@ int run(int argc, char** argv) {
     return kBad;
   }
   if (std::stoi(o.jobs) > 1 && o.files.size() > 1) {
-    if (!o.trace.empty() || !o.svg.empty() || !o.report.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
+    if (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
         !o.load_state.empty()) {
-      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --report, --coverage, --record and the state options need one run\n");
+      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
       return kBad;
     }
     return run_parallel(qvloader::executable_directory() + "/" + std::filesystem::path(argv0()).filename().string(),
-                        o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit);
+                        o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit, o.report);
   }
   Loaded loaded;
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;

@@ -124,6 +124,32 @@ void HtmlReport::on_scenario_end(const ScenarioResult& r) {
   running_ = Section{};
 }
 
+namespace {
+
+constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"qv-data\">";
+
+bool write_page(const nlohmann::json& scenarios, const std::string& path, std::string& error);
+
+}  // namespace
+
+bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error) {
+  nlohmann::json scenarios = nlohmann::json::array();
+  for (const std::string& page : pages) {
+    const size_t from = page.find(kDataStart);
+    const size_t to = from == std::string::npos ? from : page.find("</script>", from);
+    const auto data = to == std::string::npos
+                          ? nlohmann::json()
+                          : nlohmann::json::parse(page.substr(from + kDataStart.size(), to - from - kDataStart.size()),
+                                                  nullptr, false);
+    if (!data.is_object() || !data.contains("scenarios")) {
+      error = "a worker's report is missing or damaged";
+      return false;
+    }
+    for (const auto& s : data["scenarios"]) scenarios.push_back(s);
+  }
+  return write_page(scenarios, path, error);
+}
+
 bool HtmlReport::write(const std::string& path, std::string& error) const {
   using nlohmann::json;
   json scenarios = json::array();
@@ -167,7 +193,13 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
                          {"signals", std::move(signals)},
                          {"charts", std::move(charts)}});
   }
-  std::string data = json{{"generator", "qvsim"}, {"scenarios", std::move(scenarios)}}.dump();
+  return write_page(scenarios, path, error);
+}
+
+namespace {
+
+bool write_page(const nlohmann::json& scenarios, const std::string& path, std::string& error) {
+  const std::string data = nlohmann::json{{"generator", "qvsim"}, {"scenarios", scenarios}}.dump();
   // Inside a script element no "</" may appear: "<" is only ever in strings,
   // where its escape means the same.
   std::string safe;
@@ -182,8 +214,8 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
   page += report_assets::chart_css();
   page += "\n";
   page += report_assets::page_css();
-  page += "</style>\n</head>\n<body>\n<noscript>This report draws its charts with JavaScript.</noscript>\n"
-          "<script type=\"application/json\" id=\"qv-data\">";
+  page += "</style>\n</head>\n<body>\n<noscript>This report draws its charts with JavaScript.</noscript>\n";
+  page += kDataStart;
   page += safe;
   page += "</script>\n<script>\n/*\n";
   page += report_assets::chart_licence();
@@ -194,5 +226,7 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
   page += "\n</script>\n</body>\n</html>\n";
   return write_whole_file(path, page, "report", error);
 }
+
+}  // namespace
 
 }  // namespace qvsim

@@ -32,6 +32,8 @@ class HtmlReport : public Listener {
   void on_scenario_end(const ScenarioResult& r) override;
   // Writes the page; false with a message on failure.
   bool write(const std::string& path, std::string& error) const;
+  // One page of the scenarios of several (the workers' of -j), in order.
+  static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error);
 
   static constexpr size_t kBuckets = 2000;  // per chart: at most 4000 rows, and the checks
 

@@ -1,9 +1,9 @@
 # qvsim run -j 4 prints what a serial run prints, in the files' order, and
-# writes the same JUnit report apart from its times.
+# writes the same JUnit report and HTML report apart from their wall times.
 #   -DQVSIM=... -DOUT=folder -DFILES="a|b|..."
 string(REPLACE "|" ";" FILES "${FILES}")
-execute_process(COMMAND ${QVSIM} run --junit ${OUT}/serial.xml ${FILES} RESULT_VARIABLE serial_rc OUTPUT_VARIABLE serial)
-execute_process(COMMAND ${QVSIM} run -j 4 --junit ${OUT}/parallel.xml ${FILES} RESULT_VARIABLE parallel_rc OUTPUT_VARIABLE parallel)
+execute_process(COMMAND ${QVSIM} run --junit ${OUT}/serial.xml --report ${OUT}/serial.html ${FILES} RESULT_VARIABLE serial_rc OUTPUT_VARIABLE serial)
+execute_process(COMMAND ${QVSIM} run -j 4 --junit ${OUT}/parallel.xml --report ${OUT}/parallel.html ${FILES} RESULT_VARIABLE parallel_rc OUTPUT_VARIABLE parallel)
 if(NOT serial_rc EQUAL parallel_rc OR NOT serial STREQUAL parallel)
   message(FATAL_ERROR "-j 4 differs from a serial run (exit ${parallel_rc}, serial ${serial_rc}):\n${parallel}\n---\n${serial}")
 endif()
@@ -13,4 +13,15 @@ foreach(run serial parallel)
 endforeach()
 if(NOT serial_xml STREQUAL parallel_xml)
   message(FATAL_ERROR "-j 4 writes another JUnit report:\n${parallel_xml}\n---\n${serial_xml}")
+endif()
+foreach(run serial parallel)
+  file(READ ${OUT}/${run}.html page)
+  string(REGEX REPLACE "\"wall_s\":[-0-9.e]+" "" ${run}_page "${page}")
+endforeach()
+if(NOT serial_page STREQUAL parallel_page)
+  message(FATAL_ERROR "-j 4 writes another HTML report")
+endif()
+string(LENGTH "${serial_page}" size)
+if(size LESS 60000)
+  message(FATAL_ERROR "the HTML report is too small to hold its scenarios: ${size} bytes")
 endif()
