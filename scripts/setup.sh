@@ -14,13 +14,17 @@ set -euo pipefail
 # nettle-dev:i386 gives the run records their SHA-256 (on Windows: the system's CNG);
 # libxml2-utils brings xmllint, which checks the JUnit XML against its schema;
 # librsvg2-bin renders the charts in the tests; chromium is the real browser
-# the HTML report is opened in by its test.
+# the HTML report is opened in by its test. libmodbus-dev:i386 is the
+# Modbus TCP library of qvsim serve; mbpoll and python3-pymodbus (with
+# python3-serial-asyncio, which its client module imports) are the real
+# clients its tests drive it with.
 # The Windows build: the mingw-w64 cross compiler (posix threads, which
 # GoogleTest needs) and Wine to run its programs; wine32 is an i386 package,
 # and the wine package brings the commands. Node.js and npm install the
 # npm packages (package.json): they come with the machine, or from Debian.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
-          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium g++-mingw-w64-i686-posix wine wine32:i386)
+          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium
+          libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio g++-mingw-w64-i686-posix wine wine32:i386)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi

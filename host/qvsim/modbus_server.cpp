@@ -243,6 +243,7 @@ bool ModbusServer::handle(Client& c, const uint8_t* q, int length) {
     const uint16_t n = t->tab_registers[kStepRegister];
     for (uint16_t k = 0; k < n && !ended_; ++k) cycle();
     t->tab_registers[kStepRegister] = 0;  // done
+    if (options_.log) options_.log->write_cycles();
   }
   return true;
 }

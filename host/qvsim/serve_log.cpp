@@ -15,16 +15,17 @@ bool ServeLog::open(const std::string& path, const std::string& header, std::str
   return true;
 }
 
-void ServeLog::flush_cycles() {
+void ServeLog::write_cycles() {
   if (!file_ || pending_ == 0) return;
   std::fprintf(file_, "run %llu cycle%s\n", static_cast<unsigned long long>(pending_), pending_ == 1 ? "" : "s");
+  std::fflush(file_);
   pending_ = 0;
 }
 
 void ServeLog::write(const std::string& name, const std::string& value, int64_t time_ns, uint64_t cycle,
                      const std::string& client) {
   if (!file_) return;
-  flush_cycles();
+  write_cycles();
   std::fprintf(file_, "set %s = %s   # t = %s, after cycle %llu, client %s\n", name.c_str(), value.c_str(),
                format_seconds(time_ns).c_str(), static_cast<unsigned long long>(cycle), client.c_str());
   std::fflush(file_);
@@ -32,14 +33,14 @@ void ServeLog::write(const std::string& name, const std::string& value, int64_t 
 
 void ServeLog::note(const std::string& text) {
   if (!file_) return;
-  flush_cycles();
+  write_cycles();
   std::fprintf(file_, "# %s\n", text.c_str());
   std::fflush(file_);
 }
 
 void ServeLog::close() {
   if (!file_) return;
-  flush_cycles();
+  write_cycles();
   std::fclose(file_);
   file_ = nullptr;
 }

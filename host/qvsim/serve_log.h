@@ -17,11 +17,11 @@ class ServeLog {
   void cycles(uint64_t n) { pending_ += n; }
   void write(const std::string& name, const std::string& value, int64_t time_ns, uint64_t cycle, const std::string& client);
   void note(const std::string& text);  // a comment line
+  void write_cycles();                 // the cycles so far as a run line, now
   void close();
   bool is_open() const { return file_ != nullptr; }
 
  private:
-  void flush_cycles();
   std::FILE* file_ = nullptr;
   uint64_t pending_ = 0;
 };
