@@ -38,4 +38,48 @@ void BreakAt::show_record(uint32_t offset) {
                    format_value(module_.read(v)).c_str());
 }
 
+bool resolve_break_target(const VariableMap& map, const std::string& name, BreakTarget& t, std::string& error) {
+  for (const BlockInstance& b : map.blocks())
+    if (b.name == name) {
+      t.offset = b.offset, t.block = true;
+      return true;
+    }
+  const Variable* v = map.find(name);
+  if (v == nullptr) {
+    if (const auto code = map.code_by_name(name)) {
+      t.code = *code;
+      return true;
+    }
+    error = ": " + unknown_name(map, name) + ", nor an element code";
+    return false;
+  }
+  if (const ElementInfo* e = map.element_at(v->offset); e && e->name == v->name) {
+    t.offset = e->offset;
+    return true;
+  }
+  if (v->role == Role::Timer) {
+    const std::string timer = v->name.substr(0, v->name.rfind('.'));
+    if (const Variable* in = map.find(timer + ".IN"))
+      if (const ElementInfo* e = map.element_at(in->offset)) {
+        t.offset = e->offset;
+        return true;
+      }
+  }
+  std::string why;
+  if (const OutputCopy* c = map.copy_of(*v)) {
+    const std::string source = map.block_of(*v)->name + "." + c->source;
+    const Variable* s = map.find(source);
+    const ElementInfo* e = s ? map.element_at(s->offset) : nullptr;
+    why = "it is an output copy made without a report; the element that computes it is " + source +
+          (e ? " (" + map.code_name(e->code) + ")" : std::string());
+  } else if (v->role == Role::Host) {
+    why = "it is written by the host";
+  } else if (const BlockInstance* b = map.block_of(*v)) {
+    why = "it is written by the caller before the call of " + b->name + "; --break-at " + b->name +
+          " stops at that call";
+  }
+  error = " " + name + ": no element writes it" + (why.empty() ? "" : ": " + why);
+  return false;
+}
+
 }  // namespace qvsim

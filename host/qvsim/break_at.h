@@ -42,6 +42,12 @@ class BreakAt : public Listener {
   int64_t time_ = 0;
 };
 
+// The element a name stops at: a block (its entry), the field an element
+// writes (a timer field: its timer), or an element code by number or name.
+// Otherwise false, and why, as a text that follows the option's name
+// (": unknown name ...", " NAME: no element writes it: ...").
+bool resolve_break_target(const VariableMap& map, const std::string& name, BreakTarget& t, std::string& error);
+
 // The name of the element or block at an offset, as reports show it.
 std::string describe(const VariableMap& map, uint32_t offset);
 

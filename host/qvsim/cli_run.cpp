@@ -90,51 +90,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// The element --break-at NAME stops at, or why there is none.
-bool break_target(const VariableMap& map, const std::string& name, BreakTarget& t) {
-  for (const BlockInstance& b : map.blocks())
-    if (b.name == name) {
-      t.offset = b.offset, t.block = true;
-      return true;
-    }
-  const Variable* v = map.find(name);
-  if (v == nullptr) {
-    if (const auto code = map.code_by_name(name)) {
-      t.code = *code;
-      return true;
-    }
-    std::fprintf(stderr, "qvsim: --break-at: %s, nor an element code\n", unknown_name(map, name).c_str());
-    return false;
-  }
-  if (const ElementInfo* e = map.element_at(v->offset); e && e->name == v->name) {
-    t.offset = e->offset;
-    return true;
-  }
-  if (v->role == Role::Timer) {
-    const std::string timer = v->name.substr(0, v->name.rfind('.'));
-    if (const Variable* in = map.find(timer + ".IN"))
-      if (const ElementInfo* e = map.element_at(in->offset)) {
-        t.offset = e->offset;
-        return true;
-      }
-  }
-  std::string why;
-  if (const OutputCopy* c = map.copy_of(*v)) {
-    const std::string source = map.block_of(*v)->name + "." + c->source;
-    const Variable* s = map.find(source);
-    const ElementInfo* e = s ? map.element_at(s->offset) : nullptr;
-    why = "it is an output copy made without a report; the element that computes it is " + source +
-          (e ? " (" + map.code_name(e->code) + ")" : std::string());
-  } else if (v->role == Role::Host) {
-    why = "it is written by the host";
-  } else if (const BlockInstance* b = map.block_of(*v)) {
-    why = "it is written by the caller before the call of " + b->name + "; --break-at " + b->name +
-          " stops at that call";
-  }
-  std::fprintf(stderr, "qvsim: --break-at %s: no element writes it%s%s\n", name.c_str(), why.empty() ? "" : ": ",
-               why.c_str());
-  return false;
-}
 
 // The program's own file, for -j's workers.
 std::string argv0() {
@@ -255,7 +210,13 @@ int run(int argc, char** argv) {
     bad = true;
   }
   BreakTarget target;
-  if (!o.break_at.empty() && !break_target(map, o.break_at, target)) bad = true;
+  if (!o.break_at.empty()) {
+    std::string why;
+    if (!resolve_break_target(map, o.break_at, target, why)) {
+      std::fprintf(stderr, "qvsim: --break-at%s\n", why.c_str());
+      bad = true;
+    }
+  }
   if (!o.break_cycles.empty()) {
     if (o.break_at.empty()) {
       std::fprintf(stderr, "qvsim: --break-cycles does nothing without --break-at\n");

@@ -91,6 +91,7 @@ int serve(int argc, char** argv) {
     return 0;
   }
 #if defined(_WIN32)
+  (void)lock_step;
   std::fprintf(stderr, "qvsim: serve is not available on Windows\n");
   return kBad;
 #else
