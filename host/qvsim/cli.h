@@ -10,6 +10,7 @@ int run(int argc, char** argv);   // qvsim run
 int vars(int argc, char** argv);  // qvsim vars
 int coverage(int argc, char** argv);  // qvsim coverage
 int serve(int argc, char** argv);     // qvsim serve
+int dap(int argc, char** argv);       // qvsim dap
 
 // qvsim run -j: the files in worker processes (options: the run's own, files
 // aside); returns the run's exit status.

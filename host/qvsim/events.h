@@ -63,6 +63,7 @@ class Listener {
   virtual bool follows_elements() const { return true; }
 
   virtual void on_scenario_start(const Scenario&) {}
+  virtual void on_command(const Where&, const Command&) {}  // before the command runs
   virtual void on_cycle_start(const Where&) {}  // before the cycle, after host writes
   virtual void on_cycle_end(const Where&) {}
   virtual void on_enter(const Element&, uint32_t /*kind*/) {}  // kind 1 or 6

@@ -19,6 +19,7 @@ const char* kUsage =
     "  vars [TEXT]     list the variables a scenario can name, with their roles\n"
     "  coverage merge  merge element coverage reports\n"
     "  serve           serve the program's data over Modbus TCP (panels, plant models)\n"
+    "  dap             a debug adapter for an editor: step through scenarios and cycles\n"
     "\n"
     "Write 'qvsim COMMAND --help' for a command's options.\n";
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "run") return qvsim::cli::run(argc - 2, argv + 2);
   if (command == "vars") return qvsim::cli::vars(argc - 2, argv + 2);
+  if (command == "dap") return qvsim::cli::dap(argc - 2, argv + 2);
   if (command == "serve") return qvsim::cli::serve(argc - 2, argv + 2);
   if (command == "coverage") return qvsim::cli::coverage(argc - 2, argv + 2);
   std::fprintf(stderr, "qvsim: unknown command '%s'\n\n%s", command.c_str(), kUsage);

@@ -224,6 +224,8 @@ ScenarioResult Runner::run(const Scenario& s) {
   for (const Command& c : s.commands) {
     if (stopped()) break;
     where_.line = c.line;
+    dispatcher_.each([&](Listener& l) { l.on_command(where_, c); });
+    if (stopped()) break;
     switch (c.kind) {
       case Command::Set:
         if (ramping(c.var)) write_conflict(c, r);

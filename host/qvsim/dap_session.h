@@ -1,0 +1,80 @@
+// qvsim dap: a debug adapter (the Debug Adapter Protocol) over a channel.
+// It answers the client's requests, launches a scenario (or a free run) on
+// the module with the debugger engine following it, and while the run
+// stands still shows its stack, scopes and values, changes values and
+// evaluates the scenario language's conditions. Every request it cannot
+// serve gets an error response, and the session goes on.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dap_channel.h"
+#include "debugger.h"
+#include "dispatcher.h"
+#include "loaded_module.h"
+#include "runner.h"
+#include "scenario.h"
+#include "variable_map.h"
+
+namespace qvsim {
+
+class DapSession : public StopHandler {
+ public:
+  DapSession(DapChannel& channel, std::string default_module) : channel_(channel), default_module_(std::move(default_module)) {}
+  // Serves until the client disconnects or the input ends; the exit status.
+  int serve();
+
+  Resume stopped(const Stop& why) override;
+  void poll() override;
+
+ private:
+  using json = nlohmann::json;
+  enum class State { New, Initialized, Launched, Running, Ended };
+
+  // One request; resume is set when it lets a stopped run go on.
+  void handle(const json& request, std::optional<Resume>* resume);
+  void respond(const json& request, json body = json::object());
+  void fail(const json& request, const std::string& message);
+  void event(const std::string& name, json body = json::object());
+  void output(const std::string& text, const std::string& category = "console");
+
+  void launch(const json& request);
+  void run();
+  json set_breakpoints(const json& args, std::string& error);
+  json set_function_breakpoints(const json& args);
+  json set_data_breakpoints(const json& args);
+  json stack_trace() const;
+  json scopes() const;
+  json variables(int reference, bool hex) const;
+  json variable(const Variable& v, const std::string& shown_name, bool hex) const;
+  const Variable* variable_in(int reference, const std::string& name) const;
+  std::string set_variable(const Variable& v, const std::string& text, bool hex, std::string& error);
+  std::optional<std::string> evaluate(const std::string& expression, std::string& error) const;
+  std::optional<Condition> condition(const std::string& text, std::string& error) const;
+  int current_block() const;  // the innermost open block, or -1
+  std::string file_of(const std::string& client_path) const;
+
+  DapChannel& channel_;
+  std::string default_module_;
+  State state_ = State::New;
+  bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
+  int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;
+  std::optional<VariableMap> map_;
+  std::optional<LoadedModule> module_;
+  std::optional<Scenario> scenario_;
+  int64_t period_ns_ = 100'000'000;
+  std::string save_state_;
+  volatile int terminate_ = 0;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::unique_ptr<Debugger> debugger_;
+  std::unique_ptr<Runner> runner_;
+  std::unique_ptr<Listener> results_;
+  std::map<std::string, std::vector<SourceBreakpoint>> pending_source_;  // before launch
+};
+
+}  // namespace qvsim

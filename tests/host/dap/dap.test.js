@@ -1,0 +1,321 @@
+// qvsim dap driven by the Debug Adapter Protocol's own test client
+// (@vscode/debugadapter-testsupport), under mocha: launch, breakpoints of
+// each kind, every step, variables, setVariable, evaluate and continue, with
+// values checked against plain scenario runs; bad input from the client.
+//
+//   QVSIM=path/to/qvsim SCENARIOS=scenarios WORK=folder mocha dap.test.js
+const assert = require("node:assert/strict");
+const { spawn, spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const { DebugClient } = require("@vscode/debugadapter-testsupport");
+
+const QVSIM = process.env.QVSIM;
+const WORK = process.env.WORK;
+const PAIR = path.resolve(process.env.SCENARIOS, "pair_discrepancy.qvs");
+fs.mkdirSync(WORK, { recursive: true });
+
+let dc;
+beforeEach(async () => {
+  dc = new DebugClient(QVSIM, "dap", "qvsim");
+  dc.defaultTimeout = 20000;
+  await dc.start();
+});
+afterEach(async () => dc.stop());
+
+// An event can come in the same read as the response before it: the wait
+// for it is always set up before the request that causes it.
+let nextStop = null;
+function expectStop() {
+  nextStop = dc.waitForEvent("stopped");
+  nextStop.catch(() => {});  // a run may end without stopping; whoever waits sees it
+}
+// Launch with the given breakpoints set during configuration; resolves when configured.
+async function launch(args, configure = async () => {}) {
+  const configured = dc.waitForEvent("initialized").then(async () => {
+    await configure();
+    expectStop();
+    await dc.configurationDoneRequest();
+  });
+  await dc.launch(args);
+  await configured;
+}
+async function cont() {
+  expectStop();
+  await dc.continueRequest({ threadId: 1 });
+}
+async function stopped() {
+  const e = await (nextStop || dc.waitForEvent("stopped"));
+  nextStop = null;
+  const st = await dc.stackTraceRequest({ threadId: 1 });
+  return { event: e.body, frames: st.body.stackFrames, top: st.body.stackFrames[0] };
+}
+async function step(kind) {
+  const next = dc.waitForEvent("stopped");
+  await dc[kind + "Request"]({ threadId: 1 });
+  await next;
+  const st = await dc.stackTraceRequest({ threadId: 1 });
+  return st.body.stackFrames;
+}
+const evaluate = async (expression) => (await dc.evaluateRequest({ expression, frameId: 1 })).body.result;
+const ended = () => dc.waitForEvent("terminated");
+
+// The values a plain run has after a number of cycles, from its trace.
+function traced(scenario, signals, cycle) {
+  const csv = path.join(WORK, "plain.csv");
+  spawnSync(QVSIM, ["run", "--signals", signals.join(","), "--trace", csv, scenario]);
+  const rows = fs.readFileSync(csv, "utf8").trim().split("\n").filter((l) => !l.startsWith("#"));
+  const row = rows[cycle].split(",");  // rows[0] is the header
+  return Object.fromEntries(signals.map((s, k) => [s, row[k + 2]]));
+}
+
+describe("launch and source breakpoints", () => {
+  it("stops before a scenario line, with the values a plain run has there", async () => {
+    await dc.hitBreakpoint({ program: PAIR }, { path: PAIR, line: 10 });
+    const plain = traced(PAIR, ["OO2_1.VALUE", "MED_1.VALUE", "AI_02.VALUE"], 81);
+    assert.equal(await evaluate("OO2_1.VALUE"), "1111");
+    for (const [name, value] of Object.entries(plain)) assert.equal(await evaluate(name), value, name);
+    assert.equal(await evaluate("OO2_1.STATUS"), "16#08");
+    assert.equal(await evaluate("OO2_1.STATUS == 16#08 and OO2_1.VALID == FALSE"), "TRUE");
+    const top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.equal(top.name, "expect OO2_1.VALID == FALSE");
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("refuses a breakpoint on a line without a command, and a bad condition", async () => {
+    let response;
+    await launch({ program: PAIR }, async () => {
+      response = await dc.setBreakpointsRequest({ source: { path: PAIR },
+        breakpoints: [{ line: 1 }, { line: 6, condition: "NO_SUCH > 1" }, { line: 6, hitCondition: "often" }, { line: 6 }] });
+    });
+    const [comment, badCondition, badHits, good] = response.body.breakpoints;
+    assert.equal(comment.verified, false);
+    assert.match(comment.message, /no command on this line/);
+    assert.equal(badCondition.verified, false);
+    assert.match(badCondition.message, /unknown name 'NO_SUCH'/);
+    assert.equal(badHits.verified, false);
+    assert.equal(good.verified, true);
+    const s = await stopped();
+    assert.equal(s.event.reason, "breakpoint");
+    assert.equal(s.top.line, 6);
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("stepping", () => {
+  it("steps through one whole cycle, report by report", async () => {
+    await launch({ program: PAIR, stopOnEntry: true });
+    let s = await stopped();
+    assert.equal(s.event.reason, "entry");
+    assert.equal(s.top.line, 4);
+    assert.equal((await step("next"))[0].line, 5);
+    assert.equal((await step("next"))[0].line, 6);  // run 1 cycle
+    const names = [];
+    let frames = await step("stepIn");
+    while (!frames[0].name.startsWith("end of cycle")) {
+      names.push(frames[0].name);
+      frames = await step("stepIn");
+    }
+    // 646 elements reached, 19 function entries (the program and 18 blocks), then the end.
+    assert.equal(names.length, 646 + 19);
+    assert.match(names[0], /^QV_PI_Analog-RED /);
+    assert.match(names[1], /^UINT_TO_INT RAW_I_1B0/);
+    const call = names.findIndex((n) => n.startsWith("Z_FS06_AI_R AI_01"));
+    assert.match(names[call + 1], /^Z_FS06_AI_R AI_01/, "a block call, then the block's own entry");
+    assert.equal(frames[0].name, "end of cycle 1, t = 0.100 s");
+    // Out of the cycle: back to the scenario, before its next line.
+    frames = await step("stepOut");
+    assert.equal(frames[0].line, 7);
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("next steps over a block call, step out leaves the block, then the cycle", async () => {
+    await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "AI_02" }] }));
+    let s = await stopped();
+    assert.equal(s.event.reason, "function breakpoint");
+    assert.match(s.top.name, /^Z_FS06_AI_R AI_02/);
+    // At the block's own entry; into its first element.
+    let frames = await step("stepIn");
+    assert.doesNotMatch(frames[0].name, /^Z_FS06_AI_R/);
+    assert.match(frames[1].name, /^Z_FS06_AI_R AI_02/, "an element of the block, the block below it");
+    frames = await step("next");
+    assert.ok(frames.some((f) => /^Z_FS06_AI_R AI_02/.test(f.name)), "next stays in the block");
+    frames = await step("stepOut");
+    assert.ok(!frames.some((f) => /^Z_FS06_AI_R AI_02/.test(f.name)), "out of the block");
+    assert.ok(frames.some((f) => /^QV_PI_Analog-RED/.test(f.name)));
+    // At a block call, next does not go into the block.
+    const call = frames[0].name;
+    while (!/^Z_FS0/.test(frames[0].name)) frames = await step("next");
+    const blockCall = frames[0].name;
+    frames = await step("next");
+    assert.ok(!frames.some((f, i) => i > 0 && f.name === blockCall), `next went into ${blockCall} after ${call}`);
+    frames = await step("stepOut");
+    assert.match(frames[0].name, /^end of cycle 1/);
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("breakpoints in the cycle", () => {
+  it("function breakpoints by field and by element code, with conditions and hit counts", async () => {
+    let response;
+    await launch({ program: PAIR }, async () => {
+      response = await dc.setFunctionBreakpointsRequest({ breakpoints: [
+        { name: "OO2_1.AVERAGE", condition: "RAW_02 == 2274", hitCondition: "3" },
+        { name: "OO2_2.VALUE" },  // an output copy: no element writes it
+      ] });
+    });
+    assert.equal(response.body.breakpoints[0].verified, true);
+    assert.equal(response.body.breakpoints[1].verified, false);
+    assert.match(response.body.breakpoints[1].message, /output copy/);
+    let s = await stopped();
+    assert.equal(s.event.reason, "function breakpoint");
+    assert.match(s.top.name, /^DIV REAL OO2_1.AVERAGE/);
+    assert.ok(s.frames.some((f) => f.name === "cycle 3, t = 0.300 s"), JSON.stringify(s.frames.map((f) => f.name)));
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "DIV REAL" }] });
+    await cont();
+    s = await stopped();
+    // The next division of the cycle, after OO2_1's.
+    assert.match(s.top.name, /^DIV REAL /);
+    assert.notEqual(s.top.name, "DIV REAL OO2_1.AVERAGE");
+    assert.ok(s.frames.some((f) => f.name === "cycle 3, t = 0.300 s"));
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("data breakpoints stop where the program changes a value", async () => {
+    await launch({ program: PAIR }, async () => {
+      const info = await dc.dataBreakpointInfoRequest({ name: "OO2_1.VALID" });
+      assert.equal(info.body.dataId, "OO2_1.VALID");
+      await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
+    });
+    let s = await stopped();
+    assert.equal(s.event.reason, "data breakpoint");
+    assert.equal(s.event.description, "OO2_1.VALID changed from FALSE to TRUE");
+    assert.ok(s.frames.some((f) => f.name.startsWith("cycle 1,")));
+    await cont();
+    s = await stopped();
+    assert.equal(s.event.description, "OO2_1.VALID changed from TRUE to FALSE");
+    assert.ok(s.frames.some((f) => f.name === "cycle 81, t = 8.100 s"), JSON.stringify(s.frames.map((f) => f.name)));
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("stops at an error report", async () => {
+    await launch({ program: PAIR }, () => dc.setExceptionBreakpointsRequest({ filters: ["errors"] }));
+    const s = await stopped();
+    assert.equal(s.event.reason, "exception");
+    assert.match(s.event.description, /^error 140 \(REAL division by zero\) in DIV REAL on MED_2.AVERAGE/);
+    await dc.setExceptionBreakpointsRequest({ filters: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("looking and changing", () => {
+  it("shows the block's record and changes a value once, at the report where it stands", async () => {
+    await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_1" }] }));
+    await stopped();  // the call of OO2_1 in cycle 1
+    let frames = await step("stepIn");  // the block's own entry: its inputs are written
+    const scopes = (await dc.scopesRequest({ frameId: frames[0].id })).body.scopes;
+    assert.deepEqual(scopes.map((s) => s.name), ["Host variables", "Block OO2_1", "Program", "Instance data"]);
+    const groups = (await dc.variablesRequest({ variablesReference: scopes[1].variablesReference })).body.variables;
+    assert.deepEqual(groups.map((g) => g.name), ["inputs", "outputs", "internal", "timers"]);
+    const list = async (g) => Object.fromEntries((await dc.variablesRequest({ variablesReference: groups[g].variablesReference }))
+      .body.variables.map((v) => [v.name, v]));
+    const inputs = await list(0), timers = await list(3);
+    assert.equal(inputs.VALUE_1.value, "50");
+    assert.equal(inputs.VALUE_1.type, "REAL");
+    assert.equal(inputs.DIFF_TIME.value, "8s");
+    assert.ok("TON_WARN.Q" in timers && "TON_WARN.ET" in timers && "TON_FAULT.ET" in timers, Object.keys(timers).join());
+    const hex = (await dc.variablesRequest({ variablesReference: groups[0].variablesReference, format: { hex: true } })).body.variables;
+    assert.equal(hex.find((v) => v.name === "VALUE_1").value, "50 (0x42480000)");
+    // A value set here is what the block's elements read.
+    const set = await dc.setVariableRequest({ variablesReference: groups[0].variablesReference, name: "VALUE_2", value: "60.0" });
+    assert.equal(set.body.value, "60");
+    frames = await step("stepOut");
+    assert.equal(await evaluate("OO2_1.AVERAGE"), "55");
+    // Between cycles the rules of set hold: a host variable, yes; a program's, no.
+    frames = await step("stepOut");
+    frames = await step("stepOut");
+    assert.equal(frames[0].line, 7);
+    await assert.rejects(dc.setVariableRequest({ variablesReference: 1, name: "OO2_1.VALUE", value: "1" }), /written by the program/);
+    const host = await dc.setVariableRequest({ variablesReference: 1, name: "RAW_06", value: "2234" });
+    assert.equal(host.body.value, "2234");
+    await assert.rejects(dc.evaluateRequest({ expression: "OO2_1.VALUE >>> 3" }), /evaluate/);
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("time stays exact", () => {
+  it("a run stopped and continued many times ends as one that never stopped", async () => {
+    const plain = path.join(WORK, "plain.state"), debugged = path.join(WORK, "debugged.state");
+    const r = spawnSync(QVSIM, ["run", "--save-state", plain, PAIR]);
+    assert.equal(r.status, 0, String(r.stderr));
+    let exit;
+    await launch({ program: PAIR, saveState: debugged }, async () => {
+      await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_2.AVERAGE", hitCondition: "% 10" }] });
+      await dc.setBreakpointsRequest({ source: { path: PAIR }, breakpoints: [{ line: 9 }, { line: 14 }] });
+    });
+    const exited = dc.waitForEvent("exited").then((e) => (exit = e.body.exitCode));
+    const terminated = dc.waitForEvent("terminated").then(() => null);
+    let stops = 0;
+    for (let next = nextStop; ; ) {
+      const e = await Promise.race([next, terminated]);
+      if (!e) break;
+      ++stops;
+      if (stops % 3 === 0) await step("stepIn");  // and some steps inside
+      next = dc.waitForEvent("stopped");
+      next.catch(() => {});
+      await dc.continueRequest({ threadId: 1 });
+    }
+    await exited;
+    assert.ok(stops >= 9, `only ${stops} stops`);
+    assert.equal(exit, 0);
+    assert.deepEqual(fs.readFileSync(debugged), fs.readFileSync(plain));
+  });
+});
+
+describe("a free run", () => {
+  it("runs the host inputs given for a number of cycles", async () => {
+    await launch({ hostInputs: { RAW_06: 2234, RAW_02: "2274" }, cycles: 5, stopOnEntry: true });
+    await stopped();
+    await Promise.all([dc.waitForEvent("terminated"), dc.continueRequest({ threadId: 1 })]);
+  });
+});
+
+// The adapter's own framing, from a client that gets it wrong.
+describe("bad input from the client", () => {
+  it("answers every bad message with an error response and carries on", async () => {
+    const p = spawn(QVSIM, ["dap"]);
+    let out = "";
+    p.stdout.on("data", (d) => (out += d));
+    const frame = (o) => { const b = JSON.stringify(o); return `Content-Length: ${Buffer.byteLength(b)}\r\n\r\n${b}`; };
+    p.stdin.write("X-Nothing: 1\r\n\r\n");                         // no Content-Length
+    p.stdin.write("Content-Length: 7\r\n\r\n{oops!}");             // not JSON
+    p.stdin.write(`Content-Length: ${17 << 20}\r\n\r\n`);           // oversized: skipped
+    p.stdin.write(Buffer.alloc(17 << 20, 0x20));
+    p.stdin.write(frame({ seq: 1, type: "request", command: "stackTrace", arguments: {} }));  // before initialize
+    p.stdin.write(frame({ seq: 2, type: "request", command: "initialize", arguments: {} }));
+    p.stdin.write(frame({ seq: 3, type: "request", command: "fly", arguments: {} }));        // unknown
+    p.stdin.write(frame({ seq: 4, type: "request", command: "next", arguments: {} }));       // not launched
+    p.stdin.write(frame({ seq: 5, type: "request", command: "launch", arguments: { program: "/no/such.qvs" } }));
+    p.stdin.write(frame({ seq: 6, type: "request", command: "disconnect", arguments: {} }));
+    p.stdin.end();
+    const code = await new Promise((resolve) => p.on("close", resolve));
+    const messages = out.split(/Content-Length: \d+\r\n\r\n/).filter(Boolean).map((m) => JSON.parse(m));
+    const responses = messages.filter((m) => m.type === "response");
+    const failed = responses.filter((m) => !m.success).map((m) => m.message);
+    assert.equal(failed.length, 7, JSON.stringify(failed));
+    assert.match(failed[0], /without Content-Length/);
+    assert.match(failed[1], /not JSON/);
+    assert.match(failed[2], /at most/);
+    assert.match(failed[3], /initialize first/);
+    assert.match(failed[4], /unknown request 'fly'/);
+    assert.match(failed[5], /launch first/);
+    assert.match(failed[6], /launch: .*no\/such.qvs/);
+    assert.ok(responses.some((m) => m.command === "initialize" && m.success));
+    assert.ok(responses.some((m) => m.command === "disconnect" && m.success));
+    assert.equal(code, 0);
+  });
+});
