@@ -123,6 +123,18 @@ describe("stepping", () => {
     const call = names.findIndex((n) => n.startsWith("Z_FS06_AI_R AI_01"));
     assert.match(names[call + 1], /^Z_FS06_AI_R AI_01/, "a block call, then the block's own entry");
     assert.equal(frames[0].name, "end of cycle 1, t = 0.100 s");
+    // In the order of the breakpoint reports, as qvsim run --breakpoints lists
+    // them (a block once, where the stepping stops at its call and its entry).
+    const view = spawnSync(QVSIM, ["run", "--breakpoints", "1", PAIR], { encoding: "utf8" }).stdout.split("\n");
+    const from = view.indexOf("-- cycle 1, t = 0.100 s --") + 1;
+    const listed = [];
+    for (const line of view.slice(from)) {
+      if (listed.length > 0 && !line.startsWith(" ")) break;  // the end of the cycle's list
+      if (line.trim().startsWith("!")) continue;  // an error report, not an element
+      listed.push(line.trim().replace(/\s+/g, " ").replace(/ (Q )?= .*$/, ""));
+    }
+    const visited = names.filter((n, i) => i === 0 || n !== names[i - 1]);
+    assert.deepEqual(visited, listed);
     // Out of the cycle: back to the scenario, before its next line.
     frames = await step("stepOut");
     assert.equal(frames[0].line, 7);
