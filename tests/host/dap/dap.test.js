@@ -294,6 +294,21 @@ describe("a free run", () => {
     await stopped();
     await Promise.all([dc.waitForEvent("terminated"), dc.continueRequest({ threadId: 1 })]);
   });
+
+  it("pauses a long run where it is, and continues it", async () => {
+    await launch({ hostInputs: { RAW_06: 2234 }, cycles: 100000000 });
+    expectStop();
+    await dc.pauseRequest({ threadId: 1 });
+    const s = await stopped();
+    assert.equal(s.event.reason, "pause");
+    const cycle = s.frames.find((f) => / cycle \d+/.test(" " + f.name));
+    assert.ok(cycle, JSON.stringify(s.frames.map((f) => f.name)));
+    assert.equal(await evaluate("AI_01.VALUE"), "50");
+    await cont();
+    await dc.pauseRequest({ threadId: 1 });
+    await stopped();
+    await Promise.all([dc.waitForEvent("terminated"), dc.terminateRequest({})]);
+  });
 });
 
 // The adapter's own framing, from a client that gets it wrong.
