@@ -20,7 +20,7 @@ using json = nlohmann::json;
 
 constexpr int kThread = 1;
 // Variable references: the scopes, a block's groups, a group's variables.
-constexpr int kHost = 1, kBlock = 2, kProgram = 3, kAll = 4;
+constexpr int kHost = 1, kProgram = 3, kAll = 4;
 constexpr int kBlocks = 100;    // + block: its groups
 constexpr int kGroups = 1000;   // + 4 * block + group
 const char* const kGroupNames[] = {"inputs", "outputs", "internal", "timers"};
@@ -516,7 +516,6 @@ json DapSession::scopes() const {
     s.push_back({{"name", "Block " + map_->blocks()[b].name}, {"variablesReference", kBlocks + b}, {"expensive", false}});
   s.push_back({{"name", "Program"}, {"variablesReference", kProgram}, {"expensive", false}});
   s.push_back({{"name", "Instance data"}, {"variablesReference", kAll}, {"expensive", true}});
-  (void)kBlock;
   return s;
 }
 
