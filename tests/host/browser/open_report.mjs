@@ -42,6 +42,10 @@ try {
     (s) => Object.fromEntries(s.signals.map((x) => [x.name, x.type]))));
   const rows = await page.$$eval("table.summary tbody tr", (trs) => trs.length);
   if (rows !== seen.length) fail(`summary has ${rows} rows for ${seen.length} scenarios`);
+  // Every scenario has its chart, drawn.
+  for (const s of seen)
+    if (!s.charts.length || s.charts.some((c) => c.lanes.length === 0 || c.lanes.some((l) => l.canvas === 0)))
+      fail(`${s.path}: no chart drawn`);
 
   for (const e of expectations) {
     const [suffix, series, points, markers, failed, probe] = e.split(":");
