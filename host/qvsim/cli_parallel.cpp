@@ -2,6 +2,7 @@
 // module keeps its state in static data: one module per process), N at a
 // time; their output printed, and their JUnit cases and report sections
 // written, in the files' order, as a serial run prints them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +16,19 @@
 #include "exit_status.h"
 #include "html_report.h"
 #include "whole_file.h"
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
+#include "worker_processes.h"
 
 namespace qvsim::cli {
 
-#if !defined(_WIN32)
 namespace {
 
-std::string slurp(const std::string& path) { return read_whole_file(path).value_or(""); }
+// A worker's output as text: on Windows its lines end in CR LF, which
+// printing them again would double.
+std::string slurp(const std::string& path) {
+  std::string text = read_whole_file(path).value_or("");
+  std::erase(text, '\r');
+  return text;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -39,60 +38,45 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 }  // namespace
-#endif
 
 int run_parallel(const std::string& self, const std::vector<std::string>& options, const std::vector<std::string>& files,
                  unsigned jobs, const std::string& junit, const std::string& report) {
-#if defined(_WIN32)
-  (void)self, (void)options, (void)files, (void)jobs, (void)junit, (void)report;
-  std::fprintf(stderr, "qvsim: -j is not available on Windows: run the files without it\n");
-  return static_cast<int>(ExitStatus::BadInput);
-#else
-  const auto dir = std::filesystem::temp_directory_path() / ("qvsim-j-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("qvsim-j-" + std::to_string(WorkerProcesses::self_id()));
   std::filesystem::create_directories(dir);
   struct Worker {
-    pid_t pid = -1;
-    int status = -1;
+    int status = static_cast<int>(ExitStatus::BadInput);  // until it has run
     std::string out, err, junit, report;
   };
   std::vector<Worker> workers(files.size());
-  size_t next = 0, running = 0, finished = 0;
-  auto start = [&](size_t i) {
-    Worker& w = workers[i];
-    w.out = (dir / (std::to_string(i) + ".out")).string();
-    w.err = (dir / (std::to_string(i) + ".err")).string();
-    w.junit = (dir / (std::to_string(i) + ".xml")).string();
-    w.report = (dir / (std::to_string(i) + ".html")).string();
-    std::vector<std::string> args = {self, "run"};
-    args.insert(args.end(), options.begin(), options.end());
-    if (!junit.empty()) args.insert(args.end(), {"--junit", w.junit});
-    if (!report.empty()) args.insert(args.end(), {"--report", w.report});
-    args.push_back(files[i]);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, w.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, w.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc = posix_spawn(&w.pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) w.pid = -1, w.status = static_cast<int>(ExitStatus::BadInput);
-    else ++running;
-  };
-  while (finished < files.size()) {
-    while (running < jobs && next < files.size()) start(next++);
-    if (running == 0) {
-      ++finished;
-      continue;
+  std::vector<size_t> file_of;  // by worker id
+  WorkerProcesses processes;
+  jobs = std::min(jobs, WorkerProcesses::kMost);
+  size_t next = 0;
+  unsigned running = 0;
+  while (next < files.size() || running > 0) {
+    while (running < jobs && next < files.size()) {
+      const size_t i = next++;
+      Worker& w = workers[i];
+      w.out = (dir / (std::to_string(i) + ".out")).string();
+      w.err = (dir / (std::to_string(i) + ".err")).string();
+      w.junit = (dir / (std::to_string(i) + ".xml")).string();
+      w.report = (dir / (std::to_string(i) + ".html")).string();
+      std::vector<std::string> args = {"run"};
+      args.insert(args.end(), options.begin(), options.end());
+      if (!junit.empty()) args.insert(args.end(), {"--junit", w.junit});
+      if (!report.empty()) args.insert(args.end(), {"--report", w.report});
+      args.push_back(files[i]);
+      const int id = processes.start(self, args, w.out, w.err);
+      if (id < 0) continue;  // reported as bad input
+      file_of.resize(static_cast<size_t>(id) + 1);
+      file_of[static_cast<size_t>(id)] = i;
+      ++running;
     }
-    int status = 0;
-    const pid_t pid = ::wait(&status);
-    if (pid < 0) break;
-    for (Worker& w : workers)
-      if (w.pid == pid) w.status = WIFEXITED(status) ? WEXITSTATUS(status) : static_cast<int>(ExitStatus::Interrupted);
+    if (running == 0) continue;
+    const auto [id, status] = processes.wait_any();
+    if (id < 0) break;
+    workers[file_of[static_cast<size_t>(id)]].status = status;
     --running;
-    ++finished;
   }
 
   // Output in the files' order: the banner once, each worker's lines but its
@@ -159,7 +143,6 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return static_cast<int>(total);
-#endif
 }
 
 }  // namespace qvsim::cli

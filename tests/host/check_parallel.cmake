@@ -1,9 +1,9 @@
 # qvsim run -j 4 prints what a serial run prints, in the files' order, and
 # writes the same JUnit report and HTML report apart from their wall times.
-#   -DQVSIM=... -DOUT=folder -DFILES="a|b|..."
+#   -DQVSIM=... -DOUT=folder -DFILES="a|b|..." [-DEMULATOR=wine]
 string(REPLACE "|" ";" FILES "${FILES}")
-execute_process(COMMAND ${QVSIM} run --junit ${OUT}/serial.xml --report ${OUT}/serial.html ${FILES} RESULT_VARIABLE serial_rc OUTPUT_VARIABLE serial)
-execute_process(COMMAND ${QVSIM} run -j 4 --junit ${OUT}/parallel.xml --report ${OUT}/parallel.html ${FILES} RESULT_VARIABLE parallel_rc OUTPUT_VARIABLE parallel)
+execute_process(COMMAND ${EMULATOR} ${QVSIM} run --junit ${OUT}/serial.xml --report ${OUT}/serial.html ${FILES} RESULT_VARIABLE serial_rc OUTPUT_VARIABLE serial)
+execute_process(COMMAND ${EMULATOR} ${QVSIM} run -j 4 --junit ${OUT}/parallel.xml --report ${OUT}/parallel.html ${FILES} RESULT_VARIABLE parallel_rc OUTPUT_VARIABLE parallel)
 if(NOT serial_rc EQUAL parallel_rc OR NOT serial STREQUAL parallel)
   message(FATAL_ERROR "-j 4 differs from a serial run (exit ${parallel_rc}, serial ${serial_rc}):\n${parallel}\n---\n${serial}")
 endif()
