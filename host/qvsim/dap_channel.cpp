@@ -5,6 +5,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
+
+#include <thread>
 #define QV_READ _read
 #define QV_WRITE _write
 #else
@@ -16,9 +18,42 @@
 
 namespace qvsim {
 
+#if defined(_WIN32)
+void DapChannel::start_reader() {
+  if (reader_started_) return;
+  reader_started_ = true;
+  std::thread([this] {
+    char chunk[65536];
+    for (;;) {
+      const auto n = QV_READ(in_, chunk, sizeof chunk);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (n <= 0) {
+        reader_ended_ = true;
+        arrived_.notify_all();
+        return;
+      }
+      incoming_.append(chunk, static_cast<size_t>(n));
+      arrived_.notify_all();
+    }
+  }).detach();  // a read of standard input cannot be interrupted; the process's end ends it
+}
+#endif
+
 bool DapChannel::fill() {
   if (ended_) return false;
   if (used_ > 0 && (used_ == buffer_.size() || used_ > (1u << 20))) buffer_.erase(0, used_), used_ = 0;
+#if defined(_WIN32)
+  start_reader();
+  std::unique_lock<std::mutex> lock(mutex_);
+  arrived_.wait(lock, [this] { return !incoming_.empty() || reader_ended_; });
+  if (incoming_.empty()) {
+    ended_ = true;
+    return false;
+  }
+  buffer_ += incoming_;
+  incoming_.clear();
+  return true;
+#else
   char chunk[65536];
   for (;;) {
     const auto n = QV_READ(in_, chunk, sizeof chunk);
@@ -30,12 +65,15 @@ bool DapChannel::fill() {
     ended_ = true;
     return false;
   }
+#endif
 }
 
 bool DapChannel::ready() {
   if (used_ < buffer_.size() || ended_) return true;
 #if defined(_WIN32)
-  return false;  // a request while running waits for the next stop
+  start_reader();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !incoming_.empty() || reader_ended_;
 #else
   pollfd p{in_, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;

@@ -4,7 +4,9 @@
 // and reading goes on with the next one.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +35,15 @@ class DapChannel {
   std::string buffer_;
   size_t used_ = 0;
   bool ended_ = false;
+#if defined(_WIN32)
+  // Windows cannot ask any kind of handle whether input waits: a thread
+  // reads standard input into incoming_, and the session takes it from there.
+  void start_reader();
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string incoming_;
+  bool reader_started_ = false, reader_ended_ = false;
+#endif
 };
 
 }  // namespace qvsim
