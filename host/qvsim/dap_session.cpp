@@ -334,6 +334,10 @@ void DapSession::run() {
   event("process", {{"name", scenario_->path}, {"startMethod", "launch"}});
   const ScenarioResult r = runner_->run(*scenario_);
   exit_status_ = static_cast<int>(exit_status(r.outcome));
+  if (changes_ > 0)
+    output("note: " + std::to_string(changes_) + (changes_ == 1 ? " value was" : " values were") +
+               " changed from the debugger: these results are not those of the scenario as written\n",
+           "stderr");
   if (!save_state_.empty() && !terminate_) {
     std::string why;
     const auto state = runner_->capture(why);
@@ -589,6 +593,7 @@ std::string DapSession::set_variable(const Variable& v, const std::string& text,
   if (!value) return "";
   error.clear();
   module_->write(v, value->raw);
+  ++changes_;
   return variable(v, v.name, hex)["value"];
 }
 

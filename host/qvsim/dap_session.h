@@ -64,6 +64,7 @@ class DapSession : public StopHandler {
   State state_ = State::New;
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;
+  unsigned changes_ = 0;  // values written from the debugger
   std::optional<VariableMap> map_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;

@@ -255,7 +255,11 @@ describe("looking and changing", () => {
     assert.equal(host.body.value, "2234");
     await assert.rejects(dc.evaluateRequest({ expression: "OO2_1.VALUE >>> 3" }), /evaluate/);
     await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    // The results say that they are not those of the scenario as written.
+    const outputs = [];
+    dc.on("output", (e) => outputs.push(e.body.output));
     await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+    assert.ok(outputs.some((o) => /^note: 2 values were changed from the debugger/.test(o)), outputs.join(""));
   });
 });
 
