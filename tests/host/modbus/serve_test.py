@@ -218,6 +218,10 @@ class LockStep(unittest.TestCase):
         # One that sends something that is not Modbus TCP.
         garbage = socket.create_connection(("127.0.0.1", self.server.port))
         garbage.sendall(b"GET / HTTP/1.0\r\n\r\n")
+        # One whose header promises less than its function needs (a write of
+        # ten registers without the values).
+        short = socket.create_connection(("127.0.0.1", self.server.port))
+        short.sendall(bytes([0, 3, 0, 0, 0, 6, 1, 0x10, 0, 1, 0, 10]))
 
         c = self.server.client()
         cycle = u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers)
@@ -228,6 +232,7 @@ class LockStep(unittest.TestCase):
         self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), cycle + 10)
         self.assertLess(time.monotonic() - t0, 0.5, "a stalled client held the others up")
         self.assertTrue(closed(garbage, 2), "the server kept a client that does not speak Modbus TCP")
+        self.assertTrue(closed(short, 2), "the server kept a client whose request disagrees with its header")
         # The stalled one is dropped after the stall timeout (1 s here).
         self.assertTrue(closed(stalled, 3), "the stalled client was not dropped")
         c.close()
