@@ -154,7 +154,7 @@ class LockStep(unittest.TestCase):
             for name in ("OO2_1.VALUE", "AI_01.VALUE", "MED_1.VALUE"):
                 self.assertEqual(seen[name], float_bits(row[name]), f"{name} at cycle {cycle}")
             self.assertEqual(seen["OO2_1.STATUS"], int(row["OO2_1.STATUS"]), f"STATUS at cycle {cycle}")
-        # What the Parts' pair does: the discrepancy stands for 8 s, then the pair is invalid.
+        # What the pair does: a discrepancy that stands for 8 s makes it invalid.
         self.assertEqual(after_1["OO2_1.STATUS"], 0x00)
         self.assertEqual(after_81["OO2_1.STATUS"], 0x08)
         self.assertEqual(struct.unpack(">f", struct.pack(">I", after_81["OO2_1.VALUE"]))[0], 1111.0)
