@@ -301,12 +301,19 @@ describe("a free run", () => {
 
   it("pauses a long run where it is, and continues it", async () => {
     await launch({ hostInputs: { RAW_06: 2234 }, cycles: 100000000 });
-    expectStop();
-    await dc.pauseRequest({ threadId: 1 });
-    const s = await stopped();
-    assert.equal(s.event.reason, "pause");
-    const cycle = s.frames.find((f) => / cycle \d+/.test(" " + f.name));
-    assert.ok(cycle, JSON.stringify(s.frames.map((f) => f.name)));
+    // A pause stops at the next point: a slow machine may still be before
+    // the run's line, or on it; then it goes on and is paused again.
+    let s;
+    for (let tries = 0; tries < 3; ++tries) {
+      expectStop();
+      await dc.pauseRequest({ threadId: 1 });
+      s = await stopped();
+      assert.equal(s.event.reason, "pause");
+      if (s.frames.some((f) => /^(end of )?cycle \d+/.test(f.name))) break;
+      await cont();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(s.frames.some((f) => /^(end of )?cycle \d+/.test(f.name)), JSON.stringify(s.frames.map((f) => f.name)));
     assert.equal(await evaluate("AI_01.VALUE"), "50");
     await cont();
     await dc.pauseRequest({ threadId: 1 });

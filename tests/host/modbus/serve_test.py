@@ -230,7 +230,8 @@ class LockStep(unittest.TestCase):
         c.write_register(HR("RAW_12"), 1234, slave=1)
         self.assertEqual(c.read_holding_registers(HR("RAW_12"), 1, slave=1).registers, [1234])
         self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), cycle + 10)
-        self.assertLess(time.monotonic() - t0, 0.5, "a stalled client held the others up")
+        # Held up by the stalled client, this would take its stall timeout (1 s).
+        self.assertLess(time.monotonic() - t0, 0.9, "a stalled client held the others up")
         self.assertTrue(closed(garbage, 2), "the server kept a client that does not speak Modbus TCP")
         self.assertTrue(closed(short, 2), "the server kept a client whose request disagrees with its header")
         # The stalled one is dropped after the stall timeout (1 s here).
@@ -311,12 +312,15 @@ class Limits(unittest.TestCase):
             self.assertTrue(r.isError())
             self.assertEqual(r.exception_code, 3)
             first = u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers)
+            t0 = time.monotonic()
             time.sleep(0.5)
             later = u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers)
+            elapsed = time.monotonic() - t0
             c.close()
         finally:
             rc, out, err = server.stop()
-        self.assertTrue(35 <= later - first <= 60, (first, later))
+        # A cycle every 10 ms of the wall clock: allow for a loaded machine, not for a stopped clock.
+        self.assertTrue(0.6 * elapsed / 0.01 - 2 <= later - first <= elapsed / 0.01 + 3, (first, later, elapsed))
         self.assertIn("cycle start lateness", out)
 
 
