@@ -42,6 +42,9 @@ try {
     (s) => Object.fromEntries(s.signals.map((x) => [x.name, x.type]))));
   const rows = await page.$$eval("table.summary tbody tr", (trs) => trs.length);
   if (rows !== seen.length) fail(`summary has ${rows} rows for ${seen.length} scenarios`);
+  // Text from scenarios is text: an echo that looks like markup made no element.
+  const injected = await page.evaluate(() => document.querySelectorAll("img, b").length);
+  if (injected) fail(`${injected} elements came from a scenario's text`);
   // Every scenario has its chart, drawn.
   for (const s of seen)
     if (!s.charts.length || s.charts.some((c) => c.lanes.length === 0 || c.lanes.some((l) => l.canvas === 0)))
