@@ -171,6 +171,8 @@ void DapSession::handle(const json& request, std::optional<Resume>* resume) {
     if (command == "initialize") {
       if (state_ != State::New) return fail(request, "initialize: already initialized");
       state_ = State::Initialized;
+      line_base_ = args.value("linesStartAt1", true) ? 1 : 0;
+      column_base_ = args.value("columnsStartAt1", true) ? 1 : 0;
       respond(request, {{"supportsConfigurationDoneRequest", true},
                         {"supportsFunctionBreakpoints", true},
                         {"supportsConditionalBreakpoints", true},
@@ -374,8 +376,8 @@ json DapSession::set_breakpoints(const json& args, std::string& error) {
   std::vector<SourceBreakpoint> rules;
   const json list = args.value("breakpoints", json::array());
   for (const auto& b : list) {
-    const int line = b.value("line", 0);
-    json r = {{"id", next_breakpoint_id_}, {"line", line}, {"source", {{"path", path}}}, {"verified", false}};
+    const int line = b.value("line", 0) + 1 - line_base_;  // scenario lines count from 1
+    json r = {{"id", next_breakpoint_id_}, {"line", b.value("line", 0)}, {"source", {{"path", path}}}, {"verified", false}};
     SourceBreakpoint s;
     s.id = next_breakpoint_id_++;
     s.file = file, s.line = line;
@@ -485,7 +487,8 @@ json DapSession::stack_trace() const {
   json frames = json::array();
   int id = 1;
   auto frame = [&](const std::string& name, json source = nullptr, int line = 0) {
-    json f = {{"id", id++}, {"name", name}, {"line", line}, {"column", line ? 1 : 0}};
+    json f = {{"id", id++}, {"name", name}, {"line", line ? line - 1 + line_base_ : 0},
+              {"column", line ? column_base_ : 0}};
     if (!source.is_null()) f["source"] = source;
     else f["presentationHint"] = "label";
     frames.push_back(f);

@@ -65,6 +65,7 @@ class DapSession : public StopHandler {
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;
   unsigned changes_ = 0;  // values written from the debugger
+  int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;

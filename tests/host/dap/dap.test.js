@@ -322,6 +322,26 @@ describe("a free run", () => {
   });
 });
 
+describe("a client that counts lines from 0", () => {
+  it("gets and gives lines in its own count", async () => {
+    await dc.initializeRequest({ adapterID: "qvsim", linesStartAt1: false, columnsStartAt1: false, pathFormat: "path" });
+    const configured = dc.waitForEvent("initialized").then(async () => {
+      const b = await dc.setBreakpointsRequest({ source: { path: PAIR }, breakpoints: [{ line: 9 }] });  // line 10 counted from 1
+      assert.equal(b.body.breakpoints[0].verified, true);
+      assert.equal(b.body.breakpoints[0].line, 9);
+      expectStop();
+      await dc.configurationDoneRequest();
+    });
+    await dc.launchRequest({ program: PAIR });
+    await configured;
+    const s = await stopped();
+    assert.equal(s.top.name, "expect OO2_1.VALID == FALSE");
+    assert.equal(s.top.line, 9);
+    assert.equal(s.top.column, 0);
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
 // The adapter's own framing, from a client that gets it wrong.
 describe("bad input from the client", () => {
   it("answers every bad message with an error response and carries on", async () => {
