@@ -209,12 +209,7 @@ void DapSession::handle(const json& request, std::optional<Resume>* resume) {
       return;
     }
     if (command == "threads") return respond(request, {{"threads", json::array({{{"id", kThread}, {"name", "scenario"}}})}});
-    if (command == "setBreakpoints") {
-      std::string error;
-      json b = set_breakpoints(args, error);
-      if (!error.empty()) return fail(request, error);
-      return respond(request, {{"breakpoints", b}});
-    }
+    if (command == "setBreakpoints") return respond(request, {{"breakpoints", set_breakpoints(args)}});
     if (command == "setFunctionBreakpoints") return respond(request, {{"breakpoints", set_function_breakpoints(args)}});
     if (command == "setExceptionBreakpoints") {
       bool errors = false;
@@ -369,7 +364,28 @@ std::optional<Condition> DapSession::condition(const std::string& text, std::str
   return parse_condition(words, 0, words.size(), *map_, error);
 }
 
-json DapSession::set_breakpoints(const json& args, std::string& error) {
+std::string DapSession::conditions_of(const json& b, BreakpointRule& rule) const {
+  std::string why;
+  const std::string text = b.value("condition", "");
+  if (!text.empty() && !(rule.condition = condition(text, why))) return "condition: " + why;
+  const auto hit = parse_hit_condition(b.value("hitCondition", ""));
+  if (!hit) return "hit count: '" + b.value("hitCondition", "") + "' is not N, >= N, > N, == N or % N";
+  rule.hit = *hit;
+  return "";
+}
+
+namespace {
+
+// A breakpoint as the client is told of it: verified, or why not.
+json verdict(json b, const std::string& why) {
+  b["verified"] = why.empty();
+  if (!why.empty()) b["message"] = why;
+  return b;
+}
+
+}  // namespace
+
+json DapSession::set_breakpoints(const json& args) {
   const std::string path = args.value("source", json::object()).value("path", "");
   const std::string file = file_of(path);
   json out = json::array();
@@ -377,7 +393,7 @@ json DapSession::set_breakpoints(const json& args, std::string& error) {
   const json list = args.value("breakpoints", json::array());
   for (const auto& b : list) {
     const int line = b.value("line", 0) + 1 - line_base_;  // scenario lines count from 1
-    json r = {{"id", next_breakpoint_id_}, {"line", b.value("line", 0)}, {"source", {{"path", path}}}, {"verified", false}};
+    const json r = {{"id", next_breakpoint_id_}, {"line", b.value("line", 0)}, {"source", {{"path", path}}}};
     SourceBreakpoint s;
     s.id = next_breakpoint_id_++;
     s.file = file, s.line = line;
@@ -386,23 +402,11 @@ json DapSession::set_breakpoints(const json& args, std::string& error) {
     for (const Command& c : scenario_->commands) found |= c.file == file && c.line == line;
     if (file.empty()) why = "not a file of this scenario";
     else if (!found) why = "no command on this line";
-    if (why.empty() && b.contains("condition") && !b["condition"].get<std::string>().empty())
-      if (!(s.condition = condition(b["condition"], why))) why = "condition: " + why;
-    if (why.empty()) {
-      const auto hit = parse_hit_condition(b.value("hitCondition", ""));
-      if (!hit) why = "hit count: '" + b.value("hitCondition", "") + "' is not N, >= N, > N, == N or % N";
-      else s.hit = *hit;
-    }
-    if (why.empty()) {
-      r["verified"] = true;
-      rules.push_back(std::move(s));
-    } else {
-      r["message"] = why;
-    }
-    out.push_back(r);
+    if (why.empty()) why = conditions_of(b, s);
+    if (why.empty()) rules.push_back(std::move(s));
+    out.push_back(verdict(r, why));
   }
   if (!file.empty()) debugger_->set_source_breakpoints(file, std::move(rules));
-  error.clear();
   return out;
 }
 
@@ -413,27 +417,16 @@ json DapSession::set_function_breakpoints(const json& args) {
   for (const auto& b : list) {
     FunctionBreakpoint f;
     f.id = next_breakpoint_id_++;
-    json r = {{"id", f.id}, {"verified", false}};
+    const json r = {{"id", f.id}};
     std::string why;
     const std::string name = b.value("name", "");
     if (!resolve_break_target(*map_, upper(name), f.target, why) &&
         !resolve_break_target(*map_, name, f.target, why))
       why = name + why;
     else why.clear();
-    if (why.empty() && b.contains("condition") && !b["condition"].get<std::string>().empty())
-      if (!(f.condition = condition(b["condition"], why))) why = "condition: " + why;
-    if (why.empty()) {
-      const auto hit = parse_hit_condition(b.value("hitCondition", ""));
-      if (!hit) why = "hit count: '" + b.value("hitCondition", "") + "' is not N, >= N, > N, == N or % N";
-      else f.hit = *hit;
-    }
-    if (why.empty()) {
-      r["verified"] = true;
-      rules.push_back(std::move(f));
-    } else {
-      r["message"] = why;
-    }
-    out.push_back(r);
+    if (why.empty()) why = conditions_of(b, f);
+    if (why.empty()) rules.push_back(std::move(f));
+    out.push_back(verdict(r, why));
   }
   debugger_->set_function_breakpoints(std::move(rules));
   return out;
@@ -446,40 +439,31 @@ json DapSession::set_data_breakpoints(const json& args) {
   for (const auto& b : list) {
     DataBreakpoint d;
     d.id = next_breakpoint_id_++;
-    json r = {{"id", d.id}, {"verified", false}};
+    const json r = {{"id", d.id}};
     std::string why;
     d.var = map_->find(upper(b.value("dataId", "")));
     if (!d.var) why = "no variable " + b.value("dataId", "");
-    if (why.empty() && b.contains("condition") && !b["condition"].get<std::string>().empty())
-      if (!(d.condition = condition(b["condition"], why))) why = "condition: " + why;
-    if (why.empty()) {
-      const auto hit = parse_hit_condition(b.value("hitCondition", ""));
-      if (!hit) why = "hit count: '" + b.value("hitCondition", "") + "' is not N, >= N, > N, == N or % N";
-      else d.hit = *hit;
-    }
-    if (why.empty()) {
-      r["verified"] = true;
-      rules.push_back(d);
-    } else {
-      r["message"] = why;
-    }
-    out.push_back(r);
+    if (why.empty()) why = conditions_of(b, d);
+    if (why.empty()) rules.push_back(d);
+    out.push_back(verdict(r, why));
   }
   debugger_->set_data_breakpoints(std::move(rules));
   return out;
 }
 
 int DapSession::current_block() const {
+  // The block instance an element is the call or entry of, or -1.
+  auto block_of = [&](const Element& e) {
+    for (size_t b = 0; b < map_->blocks().size(); ++b)
+      if (map_->blocks()[b].offset == e.offset && map_->blocks()[b].code == e.code) return static_cast<int>(b);
+    return -1;
+  };
   const auto& open = debugger_->functions();
   for (auto it = open.rbegin(); it != open.rend(); ++it)
-    for (size_t b = 0; b < map_->blocks().size(); ++b)
-      if (map_->blocks()[b].offset == it->offset && map_->blocks()[b].code == it->code) return static_cast<int>(b);
+    if (const int b = block_of(*it); b >= 0) return b;
   // At a block call, before its entry: the block being called.
   const StopPoint& p = debugger_->position();
-  if (p.kind == StopKind::Enter)
-    for (size_t b = 0; b < map_->blocks().size(); ++b)
-      if (map_->blocks()[b].offset == p.element.offset && map_->blocks()[b].code == p.element.code) return static_cast<int>(b);
-  return -1;
+  return p.kind == StopKind::Enter ? block_of(p.element) : -1;
 }
 
 json DapSession::stack_trace() const {

@@ -6,7 +6,6 @@
 // serve gets an error response, and the session goes on.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -45,7 +44,7 @@ class DapSession : public StopHandler {
 
   void launch(const json& request);
   void run();
-  json set_breakpoints(const json& args, std::string& error);
+  json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);
   json set_data_breakpoints(const json& args);
   json stack_trace() const;
@@ -56,6 +55,8 @@ class DapSession : public StopHandler {
   std::string set_variable(const Variable& v, const std::string& text, bool hex, std::string& error);
   std::optional<std::string> evaluate(const std::string& expression, std::string& error) const;
   std::optional<Condition> condition(const std::string& text, std::string& error) const;
+  // A breakpoint's condition and hit count into rule; why they are refused, or empty.
+  std::string conditions_of(const json& b, BreakpointRule& rule) const;
   int current_block() const;  // the innermost open block, or -1
   std::string file_of(const std::string& client_path) const;
 
@@ -76,7 +77,6 @@ class DapSession : public StopHandler {
   std::unique_ptr<Debugger> debugger_;
   std::unique_ptr<Runner> runner_;
   std::unique_ptr<Listener> results_;
-  std::map<std::string, std::vector<SourceBreakpoint>> pending_source_;  // before launch
 };
 
 }  // namespace qvsim

@@ -66,10 +66,10 @@ double chart_number(const Value& v) {
 
 }  // namespace
 
-std::vector<double> HtmlReport::sample() const {
-  std::vector<double> values(running_.signals.size());
-  for (size_t k = 0; k < values.size(); ++k) values[k] = chart_number(module_.read(*running_.signals[k]));
-  return values;
+const std::vector<double>& HtmlReport::sample() {
+  sample_.resize(running_.signals.size());
+  for (size_t k = 0; k < sample_.size(); ++k) sample_[k] = chart_number(module_.read(*running_.signals[k]));
+  return sample_;
 }
 
 void HtmlReport::on_scenario_start(const Scenario& s) {
@@ -92,14 +92,9 @@ void HtmlReport::on_check(const CheckEvent& e) {
   if (!e.passed) running_.failures.push_back({place, e.message, t});
 }
 
-void HtmlReport::on_echo(const Where& w, const std::string& text) {
+void HtmlReport::mark(const Where& w, const char* kind, const std::string& text) {
   const std::string place = w.scenario ? w.scenario->path + ":" + std::to_string(w.line) : std::to_string(w.line);
-  markers_.push_back({static_cast<double>(w.time_ns) / 1e9, "echo", place, text});
-}
-
-void HtmlReport::on_note(const Where& w, const std::string& text) {
-  const std::string place = w.scenario ? w.scenario->path + ":" + std::to_string(w.line) : std::to_string(w.line);
-  markers_.push_back({static_cast<double>(w.time_ns) / 1e9, "note", place, text});
+  markers_.push_back({static_cast<double>(w.time_ns) / 1e9, kind, place, text});
 }
 
 void HtmlReport::close_chart() {

@@ -26,8 +26,8 @@ class HtmlReport : public Listener {
   void on_scenario_start(const Scenario& s) override;
   void on_cycle_end(const Where& w) override;
   void on_check(const CheckEvent& e) override;
-  void on_echo(const Where& w, const std::string& text) override;
-  void on_note(const Where& w, const std::string& text) override;
+  void on_echo(const Where& w, const std::string& text) override { mark(w, "echo", text); }
+  void on_note(const Where& w, const std::string& text) override { mark(w, "note", text); }
   void on_restore(const Where& w) override;
   void on_scenario_end(const ScenarioResult& r) override;
   // Writes the page; false with a message on failure.
@@ -60,7 +60,8 @@ class HtmlReport : public Listener {
     std::vector<Chart> charts;
     std::vector<Failure> failures;
   };
-  std::vector<double> sample() const;
+  const std::vector<double>& sample();  // the signals now, in sample_
+  void mark(const Where& w, const char* kind, const std::string& text);
   void close_chart();
 
   const LoadedModule& module_;
@@ -68,6 +69,7 @@ class HtmlReport : public Listener {
   std::vector<Section> sections_;  // finished scenarios
   Section running_;
   BoundedSeries series_{0, kBuckets};
+  std::vector<double> sample_;
   std::vector<Marker> markers_;
   std::string title_, path_;
   unsigned segment_ = 1;

@@ -321,7 +321,6 @@ bool ModbusServer::run(std::string& error) {
         keep.push_back(c);
       } else {
         ::close(c->fd);
-        ++stats_.dropped;
         delete c;
       }
     }

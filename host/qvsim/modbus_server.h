@@ -42,7 +42,7 @@ struct Lateness {
 
 struct ServeStats {
   uint64_t cycles = 0, requests = 0, writes = 0, refused = 0;
-  uint64_t clients = 0, dropped = 0, turned_away = 0, overruns = 0;
+  uint64_t clients = 0, turned_away = 0, overruns = 0;
   Lateness lateness;
 };
 
@@ -75,7 +75,7 @@ class ModbusServer {
   int listener_ = -1;
   uint16_t port_ = 0;
   std::vector<Client*> clients_;
-  std::vector<const RegisterEntry*> coils_, holding_, inputs_;  // by address
+  std::vector<const RegisterEntry*> coils_, holding_;  // by address
   bool running_ = true, ended_ = false;
   ServeStats stats_;
 };

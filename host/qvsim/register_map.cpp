@@ -42,12 +42,6 @@ RegisterMap build_register_map(const VariableMap& map) {
   return m;
 }
 
-const RegisterEntry* RegisterMap::at(ModbusTable table, uint16_t address) const {
-  for (const RegisterEntry& e : entries)
-    if (e.table == table && address >= e.address && address < e.address + e.count) return &e;
-  return nullptr;
-}
-
 std::string register_map_csv(const RegisterMap& m) {
   std::string csv = "address,table,name,type,access,unit\n";
   for (const RegisterEntry& e : m.entries)

@@ -41,8 +41,6 @@ struct RegisterEntry {
 struct RegisterMap {
   std::vector<RegisterEntry> entries;  // by table, then address
   uint16_t size[4] = {0, 0, 0, 0};    // per table: its first unmapped address
-  // The entry holding address in table, or nullptr.
-  const RegisterEntry* at(ModbusTable table, uint16_t address) const;
 };
 
 RegisterMap build_register_map(const VariableMap& map);

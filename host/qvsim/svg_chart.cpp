@@ -25,9 +25,9 @@ void SvgChart::on_scenario_start(const Scenario& s) {
 }
 
 void SvgChart::on_cycle_end(const Where& w) {
-  std::vector<double> values(signals_.size());
-  for (size_t k = 0; k < signals_.size(); ++k) values[k] = numeric(module_.read(*signals_[k]));
-  series_.add(static_cast<double>(w.time_ns) / 1e9, values);
+  sample_.resize(signals_.size());
+  for (size_t k = 0; k < signals_.size(); ++k) sample_[k] = numeric(module_.read(*signals_[k]));
+  series_.add(static_cast<double>(w.time_ns) / 1e9, sample_);
 }
 
 void SvgChart::on_scenario_end(const ScenarioResult& r) {

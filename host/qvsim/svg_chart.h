@@ -33,6 +33,7 @@ class SvgChart : public Listener {
   std::vector<const Variable*> signals_;
   std::string title_;
   BoundedSeries series_;  // of the running scenario; a chart is 690 pixels wide
+  std::vector<double> sample_;  // the signals at a cycle's end
   std::string path_;
   unsigned segment_ = 1;
   std::string charts_;           // finished charts
