@@ -30,13 +30,16 @@ const char* kServeUsage =
     "\n"
     "options:\n"
     "  --listen ADDR:PORT    where to listen (default 127.0.0.1:1502, loopback only;\n"
-    "                        port 0 takes a free one, printed)\n"
+    "                        port 0 takes a free one, printed); a host name must\n"
+    "                        resolve to loopback (localhost:1502)\n"
     "  --period DURATION     cycle period (default 100ms)\n"
     "  --real-time           run a cycle every period of the wall clock (default)\n"
     "  --lock-step           run cycles only when a client writes a count to STEP\n"
     "  --max-clients N       clients at once (default 8); more are turned away\n"
-    "  --stall-timeout DUR   drop a client whose request stays half sent (default 5s)\n"
-    "  --log FILE            every write of a client, as a scenario that repeats them\n"
+    "  --stall-timeout DUR   drop a client whose request stays half sent, or that\n"
+    "                        does not take its reply (default 5s)\n"
+    "  --log FILE            every write of a client, as a scenario that repeats them;\n"
+    "                        a log that cannot be written stops the server\n"
     "  --print-map           write the register map as CSV and stop\n"
     "  --module PATH, --map PATH   as for qvsim run\n"
     "\n"
@@ -145,6 +148,7 @@ int serve(int argc, char** argv) {
     }
     options.log = &log;
   }
+  options.identity = serve_identity(module);
   ModbusServer server(module, registers, options);
   if (!server.listen(error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
@@ -153,18 +157,23 @@ int serve(int argc, char** argv) {
   std::signal(SIGINT, on_stop);
   std::signal(SIGTERM, on_stop);
   std::signal(SIGPIPE, SIG_IGN);
-  if (options.address != "127.0.0.1")
+  const std::string bound = server.bound_address().find(':') == std::string::npos ? server.bound_address()
+                                                                                   : "[" + server.bound_address() + "]";
+  if (!server.loopback())
     std::fprintf(stderr, "qvsim: listening on %s: any host that reaches it can write the program's inputs\n",
-                 options.address.c_str());
+                 bound.c_str());
   const auto size = [&](ModbusTable t) { return registers.size[static_cast<int>(t)]; };
-  std::printf("qvsim serve: listening on %s:%u (%s, period %s): %u coils, %u discrete inputs, %u holding registers, "
+  std::printf("qvsim serve: listening on %s:%u%s (%s, period %s): %u coils, %u discrete inputs, %u holding registers, "
               "%u input registers\n",
-              options.address.c_str(), server.port(), lock_step ? "lock-step" : "real time",
+              bound.c_str(), server.port(), bound == options.address ? "" : (" (" + options.address + ")").c_str(), lock_step ? "lock-step" : "real time",
               format_duration(*period_ns).c_str(), size(ModbusTable::Coil), size(ModbusTable::DiscreteInput),
               size(ModbusTable::Holding), size(ModbusTable::Input));
   std::fflush(stdout);
-  const bool ok = server.run(error);
-  log.close();
+  bool ok = server.run(error);
+  if (!log.close() && ok) {
+    error = log.error();
+    ok = false;
+  }
   const ServeStats& s = server.stats();
   std::printf("served: %llu cycles, %s simulated; %llu requests (%llu writes, %llu refused); %llu clients (%llu turned away)\n",
               static_cast<unsigned long long>(s.cycles), format_seconds(module.time_ns()).c_str(),

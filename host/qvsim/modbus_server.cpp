@@ -1,10 +1,11 @@
 #include "modbus_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <modbus/modbus.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,63 +14,74 @@
 #include <chrono>
 #include <cstring>
 
-#include "values.h"
-
 namespace qvsim {
 
 namespace {
 
-modbus_t* ctx(void* p) { return static_cast<modbus_t*>(p); }
-modbus_mapping_t* tables(void* p) { return static_cast<modbus_mapping_t*>(p); }
+// What a client may have sent and the server not yet handled: a few whole
+// requests. Past that, the server reads on once it has served them.
+constexpr size_t kInBuffer = 8 * kMaxFrame;
+// Requests of one client served in one round before the next client's turn.
+constexpr unsigned kPerRound = 64;
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+bool is_loopback(const sockaddr* a) {
+  if (a->sa_family == AF_INET)
+    return ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24 == 127;
+  if (a->sa_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+  }
+  return false;
+}
 
-// A Modbus TCP request is an MBAP header (transaction, protocol 0, length
-// of what follows, unit) and the PDU; the length tells when it is whole.
-constexpr int kHeader = 7, kMaxFrame = MODBUS_TCP_MAX_ADU_LENGTH;
+std::string numeric(const sockaddr* a, socklen_t n) {
+  char host[NI_MAXHOST] = "?";
+  getnameinfo(a, n, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+  return host;
+}
 
-std::string peer_of(int fd) {
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return "?";
-  char ip[INET_ADDRSTRLEN] = "?";
-  inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-  return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+uint16_t port_of(const sockaddr* a) {
+  return ntohs(a->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(a)->sin6_port
+                                        : reinterpret_cast<const sockaddr_in*>(a)->sin_port);
+}
+
+// "127.0.0.1:54300", "[::1]:54300"
+std::string peer_name(const sockaddr* a, socklen_t n) {
+  const std::string host = numeric(a, n);
+  return (a->sa_family == AF_INET6 ? "[" + host + "]" : host) + ":" + std::to_string(port_of(a));
+}
+
+// Room for the clients the server takes, whatever the soft limit on
+// descriptors it was started with.
+void make_room_for(unsigned clients) {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+  const rlim_t want = rlim_t{clients} + 64;
+  if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < want) {
+    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? want : std::min(want, r.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
 }
 
 }  // namespace
 
-void Lateness::add(int64_t ns) {
-  ns = std::max<int64_t>(ns, 0);
-  max_ns = std::max(max_ns, ns);
-  ++counts[static_cast<size_t>(std::min(ns / kStepNs, kBuckets))];
-  ++samples;
-}
-
-int64_t Lateness::percentile(double p) const {
-  if (samples == 0) return 0;
-  const auto want = static_cast<uint64_t>(p * static_cast<double>(samples - 1)) + 1;
-  uint64_t seen = 0;
-  for (size_t i = 0; i < counts.size(); ++i)
-    if ((seen += counts[i]) >= want) return std::min<int64_t>(static_cast<int64_t>(i + 1) * kStepNs, max_ns);
-  return max_ns;
-}
-
 struct ModbusServer::Client {
   int fd;
   std::string peer;
-  int64_t partial_since = -1;  // when half a request arrived, or -1
+  std::vector<uint8_t> in;   // received, not yet handled
+  std::vector<uint8_t> out;  // the reply not yet sent, from sent on
+  size_t sent = 0;
+  int64_t waiting_since = -1;  // half a request, or a reply the client does not take, since
+  bool hung_up = false;
+  bool replying() const { return sent < out.size(); }
+  // A whole request to serve (or bytes that are not Modbus TCP, to drop it).
+  bool ready() const { return !replying() && frame_length(in.data(), in.size()) != 0; }
 };
 
 ModbusServer::ModbusServer(LoadedModule& module, const RegisterMap& map, ServeOptions options)
-    : module_(module), map_(map), options_(std::move(options)) {
-  coils_.assign(map.size[static_cast<int>(ModbusTable::Coil)], nullptr);
-  holding_.assign(map.size[static_cast<int>(ModbusTable::Holding)], nullptr);
-  for (const RegisterEntry& e : map.entries) {
-    if (e.table == ModbusTable::Coil) coils_[e.address] = &e;
-    if (e.table == ModbusTable::Holding) holding_[e.address] = &e;
-  }
-}
+    : module_(module),
+      options_(std::move(options)),
+      handler_(module, map, options_.lock_step, options_.log, options_.identity, stats_, options_.err) {}
 
 ModbusServer::~ModbusServer() {
   for (Client* c : clients_) {
@@ -77,8 +89,6 @@ ModbusServer::~ModbusServer() {
     delete c;
   }
   if (listener_ >= 0) ::close(listener_);
-  if (mapping_) modbus_mapping_free(tables(mapping_));
-  if (ctx_) modbus_free(ctx(ctx_));
 }
 
 int64_t ModbusServer::now_ns() const {
@@ -86,254 +96,210 @@ int64_t ModbusServer::now_ns() const {
 }
 
 bool ModbusServer::listen(std::string& error) {
-  in_addr parsed{};
-  if (inet_pton(AF_INET, options_.address.c_str(), &parsed) != 1) {
-    error = "--listen '" + options_.address + "' is not an IPv4 address";
+  std::string host = options_.address;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  // An address as it is; a name only when it resolves to loopback (the
+  // first such address it resolves to).
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  const bool literal = getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0;
+  if (!literal) {
+    hints.ai_flags = 0;
+    if (const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) {
+      error = "--listen '" + options_.address + "' is neither an address nor a host name that resolves (" +
+              gai_strerror(rc) + ")";
+      return false;
+    }
+  }
+  const addrinfo* chosen = nullptr;
+  std::string seen;
+  for (const addrinfo* a = found; a && !chosen; a = a->ai_next) {
+    if (literal || is_loopback(a->ai_addr)) chosen = a;
+    else seen += (seen.empty() ? "" : ", ") + numeric(a->ai_addr, a->ai_addrlen);
+  }
+  if (!chosen) {
+    freeaddrinfo(found);
+    error = "--listen '" + options_.address + "' resolves to " + seen +
+            ", not to loopback (to listen beyond loopback, give the address itself)";
     return false;
   }
-  ctx_ = modbus_new_tcp(options_.address.c_str(), options_.port);
-  if (!ctx_) {
-    error = std::string("cannot start Modbus TCP: ") + modbus_strerror(errno);
+  sockaddr_storage address{};
+  std::memcpy(&address, chosen->ai_addr, chosen->ai_addrlen);
+  const socklen_t length = chosen->ai_addrlen;
+  freeaddrinfo(found);
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  if (a->sa_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(a)->sin6_port = htons(options_.port);
+  else reinterpret_cast<sockaddr_in*>(a)->sin_port = htons(options_.port);
+  bound_ = numeric(a, length);
+  loopback_ = is_loopback(a);
+
+  listener_ = ::socket(a->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (listener_ >= 0) {
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (a->sa_family == AF_INET6) setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  }
+  // A backlog the kernel allows at most: clients that connect and close in
+  // a loop never wait for a place in the queue.
+  if (listener_ < 0 || ::bind(listener_, a, length) != 0 || ::listen(listener_, SOMAXCONN) != 0) {
+    error = "cannot listen on " + peer_name(a, length) + ": " + std::strerror(errno);
     return false;
   }
-  // A request is only read once it is whole; these bound what an
-  // inconsistent one (a header that promises more than its function needs)
-  // can cost.
-  modbus_set_byte_timeout(ctx(ctx_), 0, 2000);
-  modbus_set_indication_timeout(ctx(ctx_), 0, 2000);
-  listener_ = modbus_tcp_listen(ctx(ctx_), static_cast<int>(options_.max_clients));
-  if (listener_ < 0) {
-    error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " + modbus_strerror(errno);
-    return false;
-  }
-  fcntl(listener_, F_SETFL, fcntl(listener_, F_GETFL) | O_NONBLOCK);
-  sockaddr_in bound{};
+  sockaddr_storage bound{};
   socklen_t n = sizeof bound;
   getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &n);
-  port_ = ntohs(bound.sin_port);
-
-  const auto size = [&](ModbusTable t) { return static_cast<unsigned>(map_.size[static_cast<int>(t)]); };
-  mapping_ = modbus_mapping_new_start_address(0, size(ModbusTable::Coil), 0, size(ModbusTable::DiscreteInput), 0,
-                                              size(ModbusTable::Holding), 0, size(ModbusTable::Input));
-  if (!mapping_) {
-    error = "cannot allocate the register tables";
-    return false;
-  }
-  // The host inputs as the program starts with them; the results after
-  // initialisation.
-  modbus_mapping_t* t = tables(mapping_);
-  for (const RegisterEntry& e : map_.entries) {
-    if (!e.var) continue;
-    const uint64_t raw = module_.read(*e.var).raw;
-    if (e.table == ModbusTable::Coil) t->tab_bits[e.address] = raw ? 1 : 0;
-    if (e.table == ModbusTable::Holding) t->tab_registers[e.address] = static_cast<uint16_t>(raw);
-  }
-  t->tab_bits[kRunCoil] = 1;
-  publish();
+  port_ = port_of(reinterpret_cast<sockaddr*>(&bound));
+  make_room_for(options_.max_clients);
   return true;
 }
 
-void ModbusServer::publish() {
-  modbus_mapping_t* t = tables(mapping_);
-  const uint64_t cycles = module_.cycles();
-  const auto time = static_cast<uint64_t>(module_.time_ns());
-  for (int k = 0; k < 4; ++k) {
-    t->tab_input_registers[kCycleRegisters + k] = static_cast<uint16_t>(cycles >> (48 - 16 * k));
-    t->tab_input_registers[kTimeRegisters + k] = static_cast<uint16_t>(time >> (48 - 16 * k));
-  }
-  for (const RegisterEntry& e : map_.entries) {
-    if (!e.var || e.writable) continue;
-    const uint64_t raw = module_.read(*e.var).raw;
-    if (e.table == ModbusTable::DiscreteInput) {
-      t->tab_input_bits[e.address] = raw ? 1 : 0;
-    } else if (e.count == 2) {  // high word first
-      t->tab_input_registers[e.address] = static_cast<uint16_t>(raw >> 16);
-      t->tab_input_registers[e.address + 1] = static_cast<uint16_t>(raw);
-    } else {
-      t->tab_input_registers[e.address] = static_cast<uint16_t>(raw);
-    }
-  }
-}
-
-void ModbusServer::cycle() {
-  if (!module_.cycle()) {
-    ended_ = true;  // simulated time or the runtime clock would pass its largest value
-    return;
-  }
-  ++stats_.cycles;
-  if (options_.log) options_.log->cycles(1);
-  publish();
-}
-
-bool ModbusServer::handle(Client& c, const uint8_t* q, int length) {
-  modbus_t* m = ctx(ctx_);
-  modbus_mapping_t* t = tables(mapping_);
-  const int off = modbus_get_header_length(m);
-  ++stats_.requests;
-  if (length < off + 1) return false;
-  const uint8_t function = q[off];
-  const uint16_t address = length >= off + 3 ? be16(q + off + 1) : 0;
-
-  // The writes: which table and range, and whether the request is well
-  // formed (a malformed one is answered by the library, and writes nothing).
-  bool coil = false, well_formed = false;
-  uint16_t first = address, count = 1, first_value = 0;
-  switch (function) {
-    case MODBUS_FC_WRITE_SINGLE_COIL:
-      coil = true;
-      well_formed = length >= off + 5;
-      first_value = well_formed ? be16(q + off + 3) : 0;
-      well_formed = well_formed && (first_value == 0xFF00 || first_value == 0x0000);
-      break;
-    case MODBUS_FC_WRITE_SINGLE_REGISTER:
-      well_formed = length >= off + 5;
-      first_value = well_formed ? be16(q + off + 3) : 0;
-      break;
-    case MODBUS_FC_WRITE_MULTIPLE_COILS:
-      coil = true;
-      count = length >= off + 6 ? be16(q + off + 3) : 0;
-      well_formed = count >= 1 && count <= MODBUS_MAX_WRITE_BITS && length >= off + 6 + (count + 7) / 8 &&
-                    q[off + 5] == (count + 7) / 8;
-      break;
-    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
-      count = length >= off + 6 ? be16(q + off + 3) : 0;
-      well_formed = count >= 1 && count <= MODBUS_MAX_WRITE_REGISTERS && length >= off + 6 + 2 * count &&
-                    q[off + 5] == 2 * count;
-      first_value = well_formed ? be16(q + off + 6) : 0;
-      break;
-    case MODBUS_FC_MASK_WRITE_REGISTER:
-    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
-      // Writes that read or combine: refused on this server's inputs, where
-      // each written value must be a plain one (and is logged as such).
-      ++stats_.refused;
-      return modbus_reply_exception(m, q, MODBUS_EXCEPTION_ILLEGAL_FUNCTION) > 0;
-    default:  // reads and the rest: the library answers
-      return modbus_reply(m, q, length, t) > 0;
-  }
-  if (!well_formed) return modbus_reply(m, q, length, t) > 0;  // the library's exception 03
-  const size_t table = coil ? coils_.size() : holding_.size();
-  if (static_cast<size_t>(first) + count > table) {
-    ++stats_.refused;
-    return modbus_reply_exception(m, q, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS) > 0;
-  }
-  // The step register takes a count of cycles in lock-step only, and while
-  // the cycles run.
-  const bool step = !coil && first == kStepRegister;
-  if (step && first_value != 0 && (!options_.lock_step || !t->tab_bits[kRunCoil] || ended_)) {
-    ++stats_.refused;
-    return modbus_reply_exception(m, q, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE) > 0;
-  }
-  if (modbus_reply(m, q, length, t) <= 0) return false;
-
-  ++stats_.writes;
-  const int64_t time = module_.time_ns();
-  const uint64_t cycles = module_.cycles();
-  for (uint16_t a = first; a < first + count; ++a) {
-    const RegisterEntry* e = coil ? coils_[a] : holding_[a];
-    const uint64_t raw = coil ? t->tab_bits[a] : t->tab_registers[a];
-    if (e && e->var) {
-      module_.write(*e->var, raw);
-      if (options_.log) options_.log->write(e->name, format_value(module_.read(*e->var)), time, cycles, c.peer);
-    } else if (coil && a == kRunCoil) {
-      if (options_.log)
-        options_.log->note(std::string(raw ? "RUN set: cycles run" : "RUN cleared: cycles stopped") + " (client " + c.peer + ")");
-    }
-  }
-  if (step && t->tab_registers[kStepRegister] != 0) {
-    const uint16_t n = t->tab_registers[kStepRegister];
-    for (uint16_t k = 0; k < n && !ended_; ++k) cycle();
-    t->tab_registers[kStepRegister] = 0;  // done
-    if (options_.log) options_.log->write_cycles();
-  }
-  return true;
-}
-
-bool ModbusServer::serve(Client& c, bool hung_up) {
-  uint8_t frame[kMaxFrame];
+void ModbusServer::accept_clients() {
   for (;;) {
-    const ssize_t n = recv(c.fd, frame, sizeof frame, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0) return false;  // closed
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? !hung_up : false;
-    if (n >= kHeader) {
-      const uint16_t protocol = be16(frame + 2), follows = be16(frame + 4);
-      if (protocol != 0 || follows < 2 || follows > kMaxFrame - 6) return false;  // not Modbus TCP
-      const int whole = 6 + follows;
-      if (n >= whole) {
-        c.partial_since = -1;
-        modbus_set_socket(ctx(ctx_), c.fd);
-        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        const int got = modbus_receive(ctx(ctx_), query);
-        if (got != whole) return false;  // the header's length and the function's disagree
-        if (!handle(c, query, got)) return false;
-        continue;
+    sockaddr_storage from{};
+    socklen_t n = sizeof from;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&from), &n, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors: the connection waits in the queue until a
+        // client leaves (the listener is not polled meanwhile).
+        std::fprintf(options_.err, "qvsim: cannot accept a client: %s (%zu clients connected)\n", std::strerror(errno),
+                     clients_.size());
+        accept_paused_ = true;
       }
+      return;
     }
-    // Half a request: wait for the rest, unless the client has gone.
-    if (hung_up) return false;
-    if (c.partial_since < 0) c.partial_since = now_ns();
-    return true;
+    const std::string peer = peer_name(reinterpret_cast<sockaddr*>(&from), n);
+    if (clients_.size() >= options_.max_clients) {
+      ::close(fd);
+      ++stats_.turned_away;
+      std::fprintf(options_.err, "qvsim: turned away client %s: %zu clients are connected (--max-clients %u)\n",
+                   peer.c_str(), clients_.size(), options_.max_clients);
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a reply goes out whole at once
+    auto* c = new Client{fd, peer, {}, {}, 0, -1, false};
+    c->in.reserve(kInBuffer);
+    clients_.push_back(c);
+    ++stats_.clients;
   }
+}
+
+bool ModbusServer::receive(Client& c) {
+  if (c.hung_up || c.in.size() >= kInBuffer) return true;
+  uint8_t buffer[kInBuffer];
+  const ssize_t n = ::recv(c.fd, buffer, kInBuffer - c.in.size(), MSG_DONTWAIT);
+  if (n > 0) c.in.insert(c.in.end(), buffer, buffer + n);
+  else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c.hung_up = true;
+  return true;
+}
+
+bool ModbusServer::send_pending(Client& c) {
+  while (c.replying()) {
+    const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    c.sent += static_cast<size_t>(n);
+  }
+  c.out.clear();
+  c.sent = 0;
+  return true;
+}
+
+// Serves the client's whole requests, one reply at a time, while the budget
+// lasts; false when the client is to be dropped.
+bool ModbusServer::serve(Client& c, unsigned& budget) {
+  for (unsigned k = 0; k < kPerRound && budget > 0 && c.ready() && !handler_.failed(); ++k) {
+    const int length = frame_length(c.in.data(), c.in.size());
+    if (length < 0) return false;  // not Modbus TCP
+    if (!handler_.handle(c.in.data(), static_cast<size_t>(length), c.peer, c.out)) return false;
+    c.in.erase(c.in.begin(), c.in.begin() + length);
+    --budget;
+    if (!send_pending(c)) return false;
+  }
+  return true;
 }
 
 bool ModbusServer::run(std::string& error) {
   const int64_t period = module_.period_ns();
+  const int64_t stall_ns = int64_t{options_.stall_ms} * 1'000'000;
   int64_t next = now_ns() + period;
+  unsigned budget = kRequestsPerCycle;  // left until the next cycle, in real time
   std::vector<pollfd> fds;
   while (!(options_.stop && *options_.stop)) {
-    const bool cycling = !options_.lock_step && tables(mapping_)->tab_bits[kRunCoil] && !ended_;
-    int64_t wait_ns = 200'000'000;  // to look at the stop flag
-    if (cycling) wait_ns = std::max<int64_t>(0, next - now_ns());
-    if (!cycling) next = now_ns() + period;  // a stopped run starts again a period after RUN is set
+    if (handler_.failed()) {
+      error = handler_.failure() + "; stopped, so that no write goes unlogged";
+      return false;
+    }
+    const bool cycling = !options_.lock_step && handler_.running();
+    int64_t now = now_ns();
+    if (!cycling) {
+      next = now + period;  // a stopped run starts again a period after RUN is set
+      budget = kRequestsPerCycle;
+    }
+    int64_t wait_ns = cycling ? std::max<int64_t>(0, next - now) : 200'000'000;  // or to look at the stop flag
     fds.clear();
-    fds.push_back({listener_, POLLIN, 0});
-    for (Client* c : clients_) fds.push_back({c->fd, static_cast<short>(POLLIN | POLLRDHUP), 0});
+    fds.push_back({accept_paused_ ? -1 : listener_, POLLIN, 0});
+    for (Client* c : clients_) {
+      short events = 0;
+      if (c->ready()) {
+        if (budget > 0) wait_ns = 0;
+      } else if (!c->hung_up && c->in.size() < kInBuffer) {
+        events |= POLLIN | POLLRDHUP;
+      }
+      if (c->replying()) events |= POLLOUT;
+      if (c->waiting_since >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, c->waiting_since + stall_ns - now));
+      fds.push_back({c->fd, events, 0});
+    }
     const timespec wait{static_cast<time_t>(wait_ns / 1'000'000'000), static_cast<long>(wait_ns % 1'000'000'000)};
     const int rc = ::ppoll(fds.data(), fds.size(), &wait, nullptr);
     if (rc < 0 && errno != EINTR) {
       error = std::string("poll: ") + std::strerror(errno);
       return false;
     }
-    if (rc > 0 && (fds[0].revents & POLLIN)) {
-      for (;;) {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0) break;
-        if (clients_.size() >= options_.max_clients) {
-          ::close(fd);
-          ++stats_.turned_away;
-          continue;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        clients_.push_back(new Client{fd, peer_of(fd)});
-        ++stats_.clients;
-      }
-    }
-    // Clients that take part in this round, by their descriptors.
-    const int64_t now = now_ns();
+    const size_t polled = clients_.size();
+    if (rc > 0 && (fds[0].revents & POLLIN)) accept_clients();
+    now = now_ns();
     std::vector<Client*> keep;
-    for (Client* c : clients_) {
-      short events = 0;
-      for (size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].fd == c->fd) events = fds[i].revents;
+    for (size_t i = 0; i < clients_.size(); ++i) {
+      Client& c = *clients_[i];
+      const short events = i < polled ? fds[i + 1].revents : 0;
       bool ok = true;
-      if (events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) ok = serve(*c, (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0);
-      if (ok && c->partial_since >= 0 && now - c->partial_since > int64_t{options_.stall_ms} * 1'000'000) ok = false;
+      if (events & POLLOUT) ok = send_pending(c);
+      if (ok && (events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) ok = receive(c);
+      if (ok) ok = serve(c, budget);
+      // Half a request, or a reply not taken: the clock of the stall.
+      const bool waiting = c.replying() || (!c.in.empty() && !c.ready());
+      if (!waiting) c.waiting_since = -1;
+      else if (c.waiting_since < 0) c.waiting_since = now;
+      if (ok && waiting && now - c.waiting_since > stall_ns) ok = false;
+      if (ok && c.hung_up && !c.ready() && !c.replying()) ok = false;  // gone, and nothing left to answer
       if (ok) {
-        keep.push_back(c);
+        keep.push_back(&c);
       } else {
-        ::close(c->fd);
-        delete c;
+        ::close(c.fd);
+        delete &c;
+        accept_paused_ = false;
       }
     }
     clients_ = std::move(keep);
     if (cycling && now_ns() >= next) {
       stats_.lateness.add(now_ns() - next);
-      cycle();
+      handler_.cycle();
+      budget = kRequestsPerCycle;
       next += period;
       if (now_ns() - next > period) {  // more than a period behind: start the schedule again
         ++stats_.overruns;
         next = now_ns() + period;
       }
     }
+  }
+  if (handler_.failed()) {
+    error = handler_.failure();
+    return false;
   }
   return true;
 }

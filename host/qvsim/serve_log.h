@@ -1,7 +1,8 @@
 // qvsim serve --log: every write a Modbus client makes, as a scenario: a
-// set line per written value (with its time, cycle and client as a comment)
-// and the cycles between them as run lines, so that `qvsim run LOG` repeats
-// the live run's inputs exactly. Written as it goes.
+// set line per changed value (with its time, cycle and client as a comment)
+// and the cycles between them as one run line, so that `qvsim run LOG`
+// repeats the live run's inputs exactly. Written as it goes; a write that
+// the file refuses (a full disk) is reported, and nothing more is written.
 #pragma once
 
 #include <cstdio>
@@ -12,18 +13,32 @@ namespace qvsim {
 
 class ServeLog {
  public:
+  // What qvsim run reads of one scenario, in commands: a log stays within it.
+  static constexpr uint64_t kMaxCommands = 200'000;
+
   ~ServeLog() { close(); }
   bool open(const std::string& path, const std::string& header, std::string& error);
+  // A stream opened elsewhere (the log owns it from here).
+  bool attach(std::FILE* file, const std::string& name, const std::string& header, std::string& error);
   void cycles(uint64_t n) { pending_ += n; }
-  void write(const std::string& name, const std::string& value, int64_t time_ns, uint64_t cycle, const std::string& client);
-  void note(const std::string& text);  // a comment line
-  void write_cycles();                 // the cycles so far as a run line, now
-  void close();
+  // The lines go out on flush (or close); each returns false once the file
+  // has refused something.
+  bool write(const std::string& name, const std::string& value, int64_t time_ns, uint64_t cycle, const std::string& client);
+  bool note(const std::string& text);  // a comment line
+  bool write_cycles();                 // the cycles so far as a run line
+  bool flush();
+  bool close();
   bool is_open() const { return file_ != nullptr; }
+  uint64_t commands() const { return commands_; }                // written so far
+  uint64_t pending_commands() const { return pending_ ? 1 : 0; }  // the run line the cycles so far will take
+  const std::string& error() const { return error_; }
 
  private:
+  bool put(int written);  // false (and the reason kept) when the file refused
+
   std::FILE* file_ = nullptr;
-  uint64_t pending_ = 0;
+  std::string name_, error_;
+  uint64_t pending_ = 0, commands_ = 0;
 };
 
 }  // namespace qvsim
