@@ -163,9 +163,10 @@ int serve(int argc, char** argv) {
     std::fprintf(stderr, "qvsim: listening on %s: any host that reaches it can write the program's inputs\n",
                  bound.c_str());
   const auto size = [&](ModbusTable t) { return registers.size[static_cast<int>(t)]; };
-  std::printf("qvsim serve: listening on %s:%u%s (%s, period %s): %u coils, %u discrete inputs, %u holding registers, "
+  const std::string named = bound == options.address ? "" : options.address + ", ";  // the name it resolved
+  std::printf("qvsim serve: listening on %s:%u (%s%s, period %s): %u coils, %u discrete inputs, %u holding registers, "
               "%u input registers\n",
-              bound.c_str(), server.port(), bound == options.address ? "" : (" (" + options.address + ")").c_str(), lock_step ? "lock-step" : "real time",
+              bound.c_str(), server.port(), named.c_str(), lock_step ? "lock-step" : "real time",
               format_duration(*period_ns).c_str(), size(ModbusTable::Coil), size(ModbusTable::DiscreteInput),
               size(ModbusTable::Holding), size(ModbusTable::Input));
   std::fflush(stdout);

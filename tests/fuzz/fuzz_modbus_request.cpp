@@ -33,7 +33,7 @@ World& world() {
     std::string error;
     w->map = qvsim::VariableMap::load(QV_MAP_PATH, error);
     FUZZ_CHECK(w->map.has_value(), "%s", error.c_str());
-    w->module = qvsim::LoadedModule::open(QV_MODULE_PATH, *w->map, error);
+    w->module = qvsim::LoadedModule::open("", *w->map, error);  // linked into this program
     FUZZ_CHECK(w->module.has_value(), "%s", error.c_str());
     w->dispatcher.emplace(*w->module);
     w->module->reset_time(0);
