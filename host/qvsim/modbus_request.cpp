@@ -228,8 +228,9 @@ uint8_t RequestHandler::write(uint8_t function, const uint8_t* pdu, size_t n, co
     if (log_->commands() + needed > ServeLog::kMaxCommands) {
       undo();
       if (!log_full_)
-        std::fprintf(err_, "qvsim: the log holds %llu commands, what qvsim run reads of one scenario: further writes "
-                           "are refused (exception 04)\n", static_cast<unsigned long long>(log_->commands()));
+        std::fprintf(err_, "qvsim: the log holds %llu commands, as many as it can while qvsim run reads it as one "
+                           "scenario: further writes are refused (exception 04)\n",
+                     static_cast<unsigned long long>(log_->commands()));
       log_full_ = true;
       return kDeviceFailure;
     }

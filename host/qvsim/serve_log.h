@@ -13,8 +13,10 @@ namespace qvsim {
 
 class ServeLog {
  public:
-  // What qvsim run reads of one scenario, in commands: a log stays within it.
-  static constexpr uint64_t kMaxCommands = 200'000;
+  // What qvsim run reads of one scenario is 200,000 commands: a log stays
+  // within it, with room for a thousand more (the expect lines that make it
+  // a test).
+  static constexpr uint64_t kMaxCommands = 199'000;
 
   ~ServeLog() { close(); }
   bool open(const std::string& path, const std::string& header, std::string& error);

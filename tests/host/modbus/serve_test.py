@@ -5,6 +5,8 @@
 #   /usr/bin/python3 serve_test.py QVSIM WORKDIR
 import csv
 import os
+import re
+import resource
 import signal
 import socket
 import struct
@@ -35,18 +37,20 @@ DI = lambda name: MAP[("discrete input", name)]
 
 
 class Server:
-    def __init__(self, *options, log=None):
-        args = [QVSIM, "serve", "--listen", "127.0.0.1:0", *options]
+    def __init__(self, *options, log=None, listen="127.0.0.1:0", **popen):
+        args = [QVSIM, "serve", "--listen", listen, *options]
         if log:
             args += ["--log", log]
-        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        first = self.process.stdout.readline()
-        if "listening on 127.0.0.1:" not in first:
-            raise RuntimeError("the server did not start: " + first + self.process.stderr.read())
-        self.port = int(first.split("127.0.0.1:")[1].split()[0])
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
+        self.first = self.process.stdout.readline()
+        found = re.search(r"listening on (127\.0\.0\.1|\[::1\]):(\d+) ", self.first)
+        if not found:
+            raise RuntimeError("the server did not start: " + self.first + self.process.stderr.read())
+        self.host = found.group(1).strip("[]")
+        self.port = int(found.group(2))
 
     def client(self):
-        c = ModbusTcpClient("127.0.0.1", port=self.port, timeout=3)
+        c = ModbusTcpClient(self.host, port=self.port, timeout=3)
         assert c.connect(), "cannot connect"
         return c
 
@@ -54,6 +58,64 @@ class Server:
         self.process.send_signal(signal.SIGINT)
         out, err = self.process.communicate(timeout=10)
         return self.process.returncode, out, err
+
+
+NCOIL = len([r for r in ROWS if r["table"] == "coil"])
+NDI = len([r for r in ROWS if r["table"] == "discrete input"])
+NHOLD = len([r for r in ROWS if r["table"] == "holding register"])
+NIR = max(int(r["address"]) + (2 if r["type"] == "REAL" else 4 if r["type"] == "UINT64" else 1)
+          for r in ROWS if r["table"] == "input register")
+NAME_AT = {(r["table"], int(r["address"])): r["name"] for r in ROWS}
+
+
+def frame(pdu, tid=1, unit=1):
+    return struct.pack(">HHHB", tid, 0, len(pdu) + 1, unit) + pdu
+
+
+def receive(s, n):
+    data = b""
+    while len(data) < n:
+        more = s.recv(n - len(data))
+        if not more:
+            raise ConnectionError("the server closed the connection")
+        data += more
+    return data
+
+
+def reply_of(s, tid=1, unit=1):
+    """The PDU of the next reply on a raw socket, its header checked."""
+    t, protocol, length, u = struct.unpack(">HHHB", receive(s, 7))
+    assert (t, protocol, u) == (tid, 0, unit), (t, protocol, u)
+    return receive(s, length - 1)
+
+
+def ask(s, pdu, tid=1, unit=1):
+    s.sendall(frame(pdu, tid, unit))
+    return reply_of(s, tid, unit)
+
+
+def raw_client(server):
+    return socket.create_connection((server.host, server.port), timeout=5)
+
+
+def tables(s):
+    """The coils and the holding registers, as the server has them."""
+    coils = ask(s, struct.pack(">BHH", 1, 0, NCOIL))
+    holding = ask(s, struct.pack(">BHH", 3, 0, NHOLD))
+    return coils, holding
+
+
+def last_logged(path, name):
+    value = None
+    for line in open(path):
+        if line.startswith("set %s = " % name):
+            value = line.split(" = ")[1].split()[0]
+    return value
+
+
+def cpu_seconds(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def real(registers):
@@ -295,6 +357,7 @@ class Limits(unittest.TestCase):
         try:
             a, b = server.client(), server.client()
             third = socket.create_connection(("127.0.0.1", server.port))
+            third_port = third.getsockname()[1]
             self.assertTrue(closed(third, 3), "a third client was let in")
             step(a, 2)
             self.assertEqual(u64(b.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 2)
@@ -303,6 +366,8 @@ class Limits(unittest.TestCase):
             rc, out, err = server.stop()
         self.assertEqual(rc, 0, err)
         self.assertIn("1 turned away", out)
+        # The server says so, with the client's address.
+        self.assertIn("turned away client 127.0.0.1:%d" % third_port, err)
 
     def test_real_time_runs_on_the_wall_clock_and_refuses_step(self):
         server = Server("--period", "10ms")
@@ -322,6 +387,278 @@ class Limits(unittest.TestCase):
         # A cycle every 10 ms of the wall clock: allow for a loaded machine, not for a stopped clock.
         self.assertTrue(0.6 * elapsed / 0.01 - 2 <= later - first <= elapsed / 0.01 + 3, (first, later, elapsed))
         self.assertIn("cycle start lateness", out)
+
+class Requests(unittest.TestCase):
+    """Raw requests: every well-framed one answered, a write applied whole or refused whole."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.log = os.path.join(WORK, "requests_log.qvs")
+        cls.server = Server("--lock-step", "--stall-timeout", "1s", log=cls.log)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_refused_writes_get_their_exception_and_change_nothing(self):
+        s = raw_client(self.server)
+        cases = [
+            ("a register one past the end", struct.pack(">BHH", 6, NHOLD, 7), 2),
+            ("registers running one past the end", struct.pack(">BHHBHH", 0x10, NHOLD - 1, 2, 4, 7, 7), 2),
+            ("a coil one past the end", struct.pack(">BHH", 5, NCOIL, 0xFF00), 2),
+            ("coils running one past the end", struct.pack(">BHHBB", 0x0F, NCOIL - 1, 2, 1, 3), 2),
+            ("a coil value neither ON nor OFF", struct.pack(">BHH", 5, 1, 0x1234), 3),
+            ("coils with more bytes than the quantity needs", struct.pack(">BHHBBB", 0x0F, 1, 3, 2, 7, 0), 3),
+            ("registers with more bytes than the quantity needs", struct.pack(">BHHBHH", 0x10, 1, 1, 4, 7, 7), 3),
+            ("no register", struct.pack(">BHHB", 0x10, 1, 0, 0), 3),
+            ("124 registers", struct.pack(">BHHB", 0x10, 0, 124, 246) + bytes(246), 3),
+            ("1969 coils", struct.pack(">BHHB", 0x0F, 0, 1969, 247) + b"\xff" * 247, 3),
+            ("mask write", struct.pack(">BHHH", 0x16, 1, 0, 0x00FF), 1),
+            ("write and read", struct.pack(">BHHHHBH", 0x17, 1, 1, 1, 1, 2, 9), 1),
+        ]
+        before, log_before = tables(s), open(self.log).read()
+        for name, pdu, code in cases:
+            with self.subTest(name):
+                self.assertEqual(ask(s, pdu), bytes([pdu[0] | 0x80, code]))
+        self.assertEqual(tables(s), before)
+        self.assertEqual(open(self.log).read(), log_before)
+        s.close()
+
+    def test_reads_end_at_each_tables_end(self):
+        s = raw_client(self.server)
+        for function, size, most in ((1, NCOIL, 2000), (2, NDI, 2000), (3, NHOLD, 125), (4, NIR, 125)):
+            with self.subTest(function=function):
+                whole = ask(s, struct.pack(">BHH", function, 0, size))
+                self.assertEqual(whole[:2], bytes([function, (size + 7) // 8 if function <= 2 else 2 * size]))
+                self.assertEqual(ask(s, struct.pack(">BHH", function, size - 1, 1))[0], function)
+                for first, count, code in ((size, 1, 2), (size - 1, 2, 2), (0, 0, 3), (0, most + 1, 3)):
+                    self.assertEqual(ask(s, struct.pack(">BHH", function, first, count)), bytes([function | 0x80, code]),
+                                     (first, count))
+        s.close()
+
+    def test_writes_up_to_the_last_address_are_applied_and_logged(self):
+        s = raw_client(self.server)
+        last_coil, last_register = NAME_AT[("coil", NCOIL - 1)], NAME_AT[("holding register", NHOLD - 1)]
+        before_last = NAME_AT[("holding register", NHOLD - 2)]
+        writes = [
+            (struct.pack(">BHH", 5, NCOIL - 1, 0xFF00), {last_coil: "TRUE"}),
+            (struct.pack(">BHH", 6, NHOLD - 1, 4321), {last_register: "4321"}),
+            (struct.pack(">BHHBHH", 0x10, NHOLD - 2, 2, 4, 111, 222), {before_last: "111", last_register: "222"}),
+            (struct.pack(">BHHBB", 0x0F, NCOIL - 2, 2, 1, 0b01), {NAME_AT[("coil", NCOIL - 2)]: "TRUE", last_coil: "FALSE"}),
+        ]
+        for pdu, logged in writes:
+            self.assertEqual(ask(s, pdu), pdu[:5])
+            for name, value in logged.items():
+                self.assertEqual(last_logged(self.log, name), value, name)
+        coils, holding = tables(s)
+        bits = int.from_bytes(coils[2:], "little")
+        self.assertEqual((bits >> (NCOIL - 2)) & 3, 0b01)
+        self.assertEqual(struct.unpack(">HH", holding[-4:]), (111, 222))
+        s.close()
+
+    def test_every_function_gets_an_answer(self):
+        s = raw_client(self.server)
+        not_served = {
+            "read exception status": b"\x07",
+            "diagnostics": b"\x08\x00\x00\x12\x34",
+            "read file record": b"\x14\x07\x06\x00\x01\x00\x00\x00\x02",
+            "read FIFO queue": b"\x18\x00\x01",
+            "user-defined 0x41": b"\x41\x01\x02\x03",
+            "user-defined 0x64": b"\x64",
+            "CANopen general reference": b"\x2b\x0d\x00\x00",
+        }
+        for name, pdu in not_served.items():
+            with self.subTest(name):
+                self.assertEqual(ask(s, pdu, tid=7), bytes([pdu[0] | 0x80, 1]))
+                self.assertEqual(ask(s, struct.pack(">BHH", 3, 0, 1))[:2], b"\x03\x02")  # still served
+        for code in (0, 5):  # read device id codes 1 to 4 only
+            self.assertEqual(ask(s, bytes([0x2B, 0x0E, code, 0])), b"\xab\x03")
+        self.assertEqual(ask(s, bytes([0x2B, 0x0E, 4, 3])), b"\xab\x02")  # no such object
+        s.close()
+
+    def test_device_identification_is_qvsims_own(self):
+        from pymodbus.mei_message import ReadDeviceInformationRequest
+        from pymodbus.other_message import ReportSlaveIdRequest
+        c = self.server.client()
+        basic = c.execute(ReadDeviceInformationRequest(read_code=1, object_id=0, slave=1))
+        self.assertFalse(basic.isError(), basic)
+        self.assertEqual(basic.information[0], b"qvsim")
+        self.assertEqual(basic.information[1], b"QV_PI_Analog-RED")
+        self.assertRegex(basic.information[2].decode(), r"^qvsim \d+\.\d+\.\d+, module \S")
+        one = c.execute(ReadDeviceInformationRequest(read_code=4, object_id=1, slave=1))
+        self.assertEqual(one.information, {1: b"QV_PI_Analog-RED"})
+        server_id = c.execute(ReportSlaveIdRequest(slave=1))
+        self.assertFalse(server_id.isError(), server_id)
+        self.assertEqual(server_id.identifier[:2], b"\x01\xff")  # server 1, running
+        self.assertIn(b"qvsim QV_PI_Analog-RED qvsim ", server_id.identifier)
+        c.close()
+
+    def test_a_write_whose_reply_cannot_be_sent_is_in_table_and_log_alike(self):
+        name = "RAW_1E"
+        reader = raw_client(self.server)
+        disagree = []
+        for k in range(20):
+            s = socket.create_connection(("127.0.0.1", self.server.port))
+            s.sendall(frame(struct.pack(">BHH", 6, HR(name), 3000 + k)))
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.close()  # a reset, before the reply
+            time.sleep(0.02)
+            table = struct.unpack(">H", ask(reader, struct.pack(">BHH", 3, HR(name), 1))[2:])[0]
+            logged = last_logged(self.log, name)
+            if logged is not None and table != int(logged) or logged is None and table >= 3000:
+                disagree.append((k, table, logged))
+        reader.close()
+        self.assertEqual(disagree, [])
+
+
+class Robustness(unittest.TestCase):
+    def test_bad_requests_never_make_the_server_wait(self):
+        server = Server("--period", "10ms")
+        self.addCleanup(server.stop)
+        s = raw_client(server)
+        cycle = lambda: u64(struct.unpack(">4H", ask(s, struct.pack(">BHH", 4, IR("CYCLE"), 4))[2:]))
+        first, t0 = cycle(), time.monotonic()
+        for k in range(4):
+            self.assertEqual(ask(s, struct.pack(">BHH", 3, 0, 0)), b"\x83\x03")  # no register
+            self.assertEqual(ask(s, b"\x41\x00"), b"\xc1\x01")                  # a function not served
+            self.assertEqual(ask(s, struct.pack(">BHHBHH", 0x10, 1, 1, 4, 7, 7)), b"\x90\x03")
+        later, elapsed = cycle(), time.monotonic() - t0
+        s.close()
+        # Cycles ran all along (a server that sleeps on each bad request runs none for seconds).
+        self.assertGreaterEqual(later - first, 0.3 * elapsed / 0.01 - 2, (first, later, elapsed))
+
+    def test_half_a_request_costs_no_cpu(self):
+        server = Server("--lock-step", "--stall-timeout", "5s")
+        self.addCleanup(server.stop)
+        half = raw_client(server)
+        half.sendall(frame(struct.pack(">BHH", 3, 0, 1))[:9])
+        time.sleep(0.2)
+        cpu = cpu_seconds(server.process.pid)
+        time.sleep(1.5)
+        self.assertLess(cpu_seconds(server.process.pid) - cpu, 0.3, "the server spins while a request is half sent")
+        c = server.client()
+        step(c, 2)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 2)
+        c.close(), half.close()
+
+    def test_a_flood_of_requests_waits_for_the_cycles(self):
+        server = Server("--period", "10ms")
+        self.addCleanup(server.stop)
+        s = raw_client(server)
+        n = 30000
+        request = frame(struct.pack(">BHH", 4, IR("CYCLE"), 4))
+        sender = threading.Thread(target=lambda: s.sendall(request * n))
+        sender.start()
+        cycles = [u64(struct.unpack(">4H", reply_of(s)[2:])) for _ in range(n)]
+        sender.join()
+        s.close()
+        longest, run = 1, 1
+        for a, b in zip(cycles, cycles[1:]):
+            run = run + 1 if a == b else 1
+            longest = max(longest, run)
+        # At most 1,000 requests are served between two cycles.
+        self.assertLessEqual(longest, 1000)
+        self.assertEqual(cycles, sorted(cycles))
+
+    def test_the_listen_backlog_is_the_systems(self):
+        server = Server("--lock-step")
+        self.addCleanup(server.stop)
+        out = subprocess.run(["ss", "-ltnH", "sport = :%d" % server.port], capture_output=True, text=True,
+                             check=True).stdout.split()
+        self.assertGreaterEqual(int(out[2]), 128, out)  # a listening socket's Send-Q: its backlog
+
+    def test_descriptors_past_1024(self):
+        def many_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (4096, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+            for _ in range(1100):
+                os.set_inheritable(os.open("/dev/null", os.O_RDONLY), True)
+
+        server = Server("--lock-step", "--max-clients", "1000", preexec_fn=many_descriptors, close_fds=False)
+        clients = [server.client() for _ in range(3)]
+        for k, c in enumerate(clients):
+            c.write_register(HR("RAW_02"), 100 + k, slave=1)
+            step(c, 1)
+        self.assertEqual(u64(clients[0].read_input_registers(IR("CYCLE"), 4, slave=1).registers), 3)
+        self.assertEqual(clients[1].read_holding_registers(HR("RAW_02"), 1, slave=1).registers, [102])
+        for c in clients:
+            c.close()
+        rc, out, err = server.stop()
+        self.assertEqual(rc, 0, err)
+
+    def test_a_host_name_that_resolves_to_loopback(self):
+        server = Server("--lock-step", listen="localhost:0")
+        self.addCleanup(server.stop)
+        self.assertIn(":%d (localhost, lock-step" % server.port, server.first)
+        c = server.client()
+        step(c, 1)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
+        c.close()
+
+
+class Log(unittest.TestCase):
+    def test_a_log_on_a_full_device_is_refused_at_once(self):
+        r = subprocess.run([QVSIM, "serve", "--listen", "127.0.0.1:0", "--log", "/dev/full"], capture_output=True,
+                           text=True, timeout=10)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("cannot write the log /dev/full: No space left on device", r.stderr)
+
+    def test_a_log_that_fills_up_stops_the_server_and_loses_no_acknowledged_write(self):
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (3000, 3000))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        log = os.path.join(WORK, "full_log.qvs")
+        server = Server("--lock-step", log=log, preexec_fn=small_files)
+        c = server.client()
+        acknowledged, refused = [], None
+        for k in range(1, 200):
+            r = c.write_register(HR("RAW_02"), k, slave=1)
+            if r.isError():
+                refused = r
+                break
+            acknowledged.append(str(k))
+        c.close()
+        rc, out, err = server.process.wait(timeout=10), server.process.stdout.read(), server.process.stderr.read()
+        self.assertIsNotNone(refused, "every write was acknowledged")
+        self.assertEqual(refused.exception_code, 4)
+        self.assertEqual(rc, 1, err)
+        self.assertIn("cannot write the log", err)
+        logged = [l.split(" = ")[1].split()[0] for l in open(log) if l.startswith("set RAW_02 = ") and "\n" in l]
+        self.assertEqual(logged[:len(acknowledged)], acknowledged)
+
+    def test_a_log_stays_within_what_qvsim_run_reads(self):
+        log = os.path.join(WORK, "long_log.qvs")
+        server = Server("--lock-step", log=log)
+        self.addCleanup(server.stop)
+        s = raw_client(server)
+        registers = NHOLD - 1  # every host register, in one request
+        n = 13400
+        requests = b"".join(frame(struct.pack(">BHHB", 0x10, 1, registers, 2 * registers) +
+                                  struct.pack(">%dH" % registers, *([k % 2 + 1] * registers)), tid=k % 65536)
+                            for k in range(n))
+        sender = threading.Thread(target=lambda: s.sendall(requests))
+        sender.start()
+        answers = [reply_of(s, tid=k % 65536)[0] for k in range(n)]
+        sender.join()
+        self.assertEqual(ask(s, struct.pack(">BHH", 3, 0, 1))[0], 3)  # reads go on
+        s.close()
+        refused = answers.index(0x90)
+        self.assertGreater(refused, 13000)  # 199,000 commands of 15 writes each
+        self.assertEqual(set(answers[:refused]), {0x10})
+        self.assertEqual(set(answers[refused:]), {0x90})
+        rc, out, err = server.stop()
+        self.assertIn("further writes are refused (exception 04)", err)
+        commands = [l for l in open(log) if l.strip() and not l.startswith("#")]
+        self.assertEqual(len(commands), 1 + refused * registers)  # the period, and every acknowledged write
+        # It replays, with room for the lines that make it a test.
+        last = (refused - 1) % 2 + 1
+        with open(log, "a") as f:
+            f.write("run 1 cycle\n" + "".join("expect %s == %d\n" % (NAME_AT[("holding register", a)], last)
+                                                for a in range(1, NHOLD)))
+        replay = subprocess.run([QVSIM, "run", log], capture_output=True, text=True, timeout=120)
+        self.assertEqual(replay.returncode, 0, replay.stdout + replay.stderr)
+        self.assertIn("PASS", replay.stdout)
+
 
 
 if __name__ == "__main__":
