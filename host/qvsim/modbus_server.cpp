@@ -21,8 +21,9 @@ namespace {
 // What a client may have sent and the server not yet handled: a few whole
 // requests. Past that, the server reads on once it has served them.
 constexpr size_t kInBuffer = 8 * kMaxFrame;
-// Requests of one client served in one round before the next client's turn.
-constexpr unsigned kPerRound = 64;
+// Requests of one client served in one round before the next client's turn;
+// connections taken in one round (the rest wait in the queue for the next).
+constexpr unsigned kPerRound = 64, kAcceptsPerRound = 64;
 
 bool is_loopback(const sockaddr* a) {
   if (a->sa_family == AF_INET)
@@ -156,7 +157,7 @@ bool ModbusServer::listen(std::string& error) {
 }
 
 void ModbusServer::accept_clients() {
-  for (;;) {
+  for (unsigned k = 0; k < kAcceptsPerRound; ++k) {
     sockaddr_storage from{};
     socklen_t n = sizeof from;
     const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&from), &n, SOCK_NONBLOCK | SOCK_CLOEXEC);
