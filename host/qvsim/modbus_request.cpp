@@ -103,15 +103,20 @@ void RequestHandler::publish() {
   }
 }
 
-bool RequestHandler::cycle() {
+bool RequestHandler::run_cycle() {
   if (ended_ || !module_.cycle()) {
     ended_ = true;  // simulated time or the runtime clock would pass its largest value
     return false;
   }
   ++stats_.cycles;
   if (log_) log_->cycles(1);
-  publish();
   return true;
+}
+
+bool RequestHandler::cycle() {
+  const bool ran = run_cycle();
+  if (ran) publish();
+  return ran;
 }
 
 bool RequestHandler::handle(const uint8_t* q, size_t size, const std::string& client, std::vector<uint8_t>& reply) {
@@ -251,8 +256,10 @@ uint8_t RequestHandler::write(uint8_t function, const uint8_t* pdu, size_t n, co
     else holding_[first + k] = values[k];
   }
   if (step) {
-    for (uint16_t k = 0; k < values[0] && cycle(); ++k) {
+    // No request is served between these cycles: the tables show the last.
+    for (uint16_t k = 0; k < values[0] && run_cycle(); ++k) {
     }
+    publish();
     holding_[kStepRegister] = 0;  // done
     if (log_ && !log_->write_cycles()) failure_ = log_->error();
   }

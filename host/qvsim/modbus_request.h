@@ -76,6 +76,7 @@ class RequestHandler {
 
  private:
   void publish();  // the cycle's values into the tables clients read
+  bool run_cycle();
   uint8_t read_bits(uint8_t function, const uint8_t* pdu, size_t n, std::vector<uint8_t>& out) const;
   uint8_t read_registers(uint8_t function, const uint8_t* pdu, size_t n, std::vector<uint8_t>& out) const;
   uint8_t write(uint8_t function, const uint8_t* pdu, size_t n, const std::string& client, std::vector<uint8_t>& out);

@@ -4,6 +4,8 @@
 // one (the request's header, its function or an exception 01-04), a refused
 // request changed nothing, a read answers what the tables hold, and the
 // coil and holding tables, the program's host variables and the log agree.
+// An input stops once its STEP writes ask for more than 20,000 cycles (a
+// step of 65,535 is served as any other, but a fuzzer needs its pace).
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -84,12 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvsim::RequestHandler handler(module, w.registers, lock_step, &log, qvsim::serve_identity(module), stats, null);
 
   std::map<std::string, std::string> logged;
+  uint64_t stepped = 0;
   size_t at = 1;
   for (;;) {
     const int length = qvsim::frame_length(data + at, size - at);
     if (length <= 0) break;  // half a request, or not Modbus TCP: the server waits, or drops the client
     const uint8_t* q = data + at;
     at += static_cast<size_t>(length);
+    if ((q[7] == 6 || (q[7] == 0x10 && length >= 15)) && length >= 12 && be16(q + 8) == 0)
+      stepped += be16(q + (q[7] == 6 ? 10 : 13));
+    if (stepped > 20'000) break;
     const auto coils = handler.coils();
     const auto holding = handler.holding();
     const std::string log_before(log_text, log_size);
