@@ -569,8 +569,8 @@ class Robustness(unittest.TestCase):
 
     def test_descriptors_past_1024(self):
         def many_descriptors():
-            resource.setrlimit(resource.RLIMIT_NOFILE, (4096, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
-            for _ in range(1100):
+            resource.setrlimit(resource.RLIMIT_NOFILE, (8192, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+            for _ in range(3000):
                 os.set_inheritable(os.open("/dev/null", os.O_RDONLY), True)
 
         server = Server("--lock-step", "--max-clients", "1000", preexec_fn=many_descriptors, close_fds=False)
