@@ -105,16 +105,21 @@ def tables(s):
     return coils, holding
 
 
+def text_of(path):
+    with open(path) as f:
+        return f.read()
+
+
 def last_logged(path, name):
     value = None
-    for line in open(path):
+    for line in text_of(path).splitlines():
         if line.startswith("set %s = " % name):
             value = line.split(" = ")[1].split()[0]
     return value
 
 
 def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    fields = text_of("/proc/%d/stat" % pid).rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
@@ -416,12 +421,12 @@ class Requests(unittest.TestCase):
             ("mask write", struct.pack(">BHHH", 0x16, 1, 0, 0x00FF), 1),
             ("write and read", struct.pack(">BHHHHBH", 0x17, 1, 1, 1, 1, 2, 9), 1),
         ]
-        before, log_before = tables(s), open(self.log).read()
+        before, log_before = tables(s), text_of(self.log)
         for name, pdu, code in cases:
             with self.subTest(name):
                 self.assertEqual(ask(s, pdu), bytes([pdu[0] | 0x80, code]))
         self.assertEqual(tables(s), before)
-        self.assertEqual(open(self.log).read(), log_before)
+        self.assertEqual(text_of(self.log), log_before)
         s.close()
 
     def test_reads_end_at_each_tables_end(self):
@@ -623,7 +628,7 @@ class Log(unittest.TestCase):
         self.assertEqual(refused.exception_code, 4)
         self.assertEqual(rc, 1, err)
         self.assertIn("cannot write the log", err)
-        logged = [l.split(" = ")[1].split()[0] for l in open(log) if l.startswith("set RAW_02 = ") and "\n" in l]
+        logged = [l.split(" = ")[1].split()[0] for l in text_of(log).split("\n")[:-1] if l.startswith("set RAW_02 = ")]
         self.assertEqual(logged[:len(acknowledged)], acknowledged)
 
     def test_a_log_stays_within_what_qvsim_run_reads(self):
@@ -648,7 +653,7 @@ class Log(unittest.TestCase):
         self.assertEqual(set(answers[refused:]), {0x90})
         rc, out, err = server.stop()
         self.assertIn("further writes are refused (exception 04)", err)
-        commands = [l for l in open(log) if l.strip() and not l.startswith("#")]
+        commands = [l for l in text_of(log).splitlines() if l.strip() and not l.startswith("#")]
         self.assertEqual(len(commands), 1 + refused * registers)  # the period, and every acknowledged write
         # It replays, with room for the lines that make it a test.
         last = (refused - 1) % 2 + 1
