@@ -143,6 +143,19 @@ def closed(s, within):
         return False
 
 
+def closed_unread(s, within):
+    """Whether the server closes a connection whose replies were never read."""
+    s.settimeout(within)
+    try:
+        while s.recv(65536):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False
+
+
 def step(c, n):
     r = c.write_register(HR("STEP"), n, slave=1)
     assert not r.isError(), r
@@ -514,6 +527,27 @@ class Requests(unittest.TestCase):
                 disagree.append((k, table, logged))
         reader.close()
         self.assertEqual(disagree, [])
+
+
+    def test_a_client_that_never_reads_is_dropped_with_table_and_log_alike(self):
+        name = "RAW_24"
+        s = socket.create_connection(("127.0.0.1", self.server.port))
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.settimeout(10)
+        # A write, then reads whose replies fill every buffer on the way.
+        requests = b"".join(frame(struct.pack(">BHH", 6, HR(name), k // 10) if k % 10 == 0 else
+                                  struct.pack(">BHH", 4, 0, 125 if NIR >= 125 else NIR), tid=k) for k in range(10, 40000))
+        try:
+            s.sendall(requests)  # until the server stops reading
+        except (socket.timeout, ConnectionError):
+            pass
+        time.sleep(3)  # past the stall timeout (1 s)
+        self.assertTrue(closed_unread(s, 5), "a client that takes no reply was kept")
+        reader = raw_client(self.server)
+        table = struct.unpack(">H", ask(reader, struct.pack(">BHH", 3, HR(name), 1))[2:])[0]
+        reader.close()
+        self.assertGreater(table, 0)
+        self.assertEqual(str(table), last_logged(self.log, name))
 
 
 class Robustness(unittest.TestCase):
