@@ -370,6 +370,35 @@ class Limits(unittest.TestCase):
         self.assertIn("Illegal data address", bad.stdout + bad.stderr)
 
 
+    def test_lock_step_counters_and_values_are_the_programs(self):
+        server = Server("--lock-step", "--period", "50ms")
+        self.addCleanup(server.stop)
+        c = server.client()
+
+        def counters():
+            regs = c.read_input_registers(IR("CYCLE"), 8, slave=1).registers
+            return u64(regs[0:4]), u64(regs[4:8])
+
+        self.assertEqual(counters(), (0, 0))
+        step(c, 3)
+        self.assertEqual(counters(), (3, 150_000_000))
+        self.assertEqual(c.read_holding_registers(HR("STEP"), 1, slave=1).registers, [0])
+        self.assertFalse(c.write_register(HR("STEP"), 0, slave=1).isError())  # a count of 0 runs nothing
+        self.assertEqual(counters(), (3, 150_000_000))
+        # STEP and two inputs in one request: the inputs reach the program before its cycle.
+        self.assertEqual((HR("STEP"), HR("RAW_02"), HR("RAW_06")), (0, 1, 2))
+        self.assertFalse(c.write_registers(0, [1, 2234, 2274], slave=1).isError())
+        self.assertEqual(counters(), (4, 200_000_000))
+        self.assertEqual(c.read_holding_registers(0, 3, slave=1).registers, [0, 2234, 2274])
+        regs = c.read_input_registers(0, NIR, slave=1).registers
+        row = trace_of("period 50ms\nrun 3 cycles\nset RAW_02 = 2234\nset RAW_06 = 2274\nrun 1 cycle\n",
+                       "step_with_inputs", ["AI_01.VALUE", "OO2_1.VALUE"])[3]
+        for name in ("AI_01.VALUE", "OO2_1.VALUE"):
+            self.assertEqual(real(regs[IR(name):]), float_bits(row[name]), name)
+        step(c, 65535)  # the largest count
+        self.assertEqual(counters(), (4 + 65535, (4 + 65535) * 50_000_000))
+        c.close()
+
     def test_clients_past_the_limit_are_turned_away(self):
         server = Server("--lock-step", "--max-clients", "2")
         try:
