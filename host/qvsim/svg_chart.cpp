@@ -8,13 +8,35 @@
 #include "whole_file.h"
 #include "scenario.h"
 #include "text.h"
+#include "utf8_text.h"
 #include "values.h"
 
 namespace qvsim {
 
 namespace {
 
-constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30;
+constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30, kLine = 16;
+constexpr size_t kListed = 20;  // failures listed under a chart, at most
+// Where the result goes in a scenario's titles: known only at its end.
+constexpr std::string_view kResult = "\x01result\x01";
+
+struct Badge {
+  const char* word;
+  const char* colour;
+};
+
+Badge badge(Outcome o) {
+  switch (o) {
+    case Outcome::Passed: return {"PASS", "#2e7d32"};
+    case Outcome::Failed: return {"FAIL", "#d50000"};
+    case Outcome::Halted: return {"HALTED", "#ef6c00"};
+    case Outcome::NothingChecked: return {"CHECKED NOTHING", "#757575"};
+    case Outcome::Interrupted: return {"INTERRUPTED", "#6a1b9a"};
+  }
+  return {"?", "#000"};
+}
+
+std::string svg_text(const std::string& s) { return xml_escape(utf8_text(s)); }
 
 }  // namespace
 
@@ -22,6 +44,15 @@ void SvgChart::on_scenario_start(const Scenario& s) {
   title_ = path_ = s.path;
   segment_ = 1;
   series_.clear();
+  failures_.clear();
+  scenario_from_ = charts_.size();
+}
+
+void SvgChart::on_check(const CheckEvent& e) {
+  if (e.passed) return;
+  const std::string place = e.command ? e.command->where() : std::to_string(e.where.line);
+  failures_.push_back({static_cast<double>(e.where.time_ns) / 1e9,
+                       place + ": " + e.message + " (t = " + format_seconds(e.where.time_ns) + ")"});
 }
 
 void SvgChart::on_cycle_end(const Where& w) {
@@ -33,6 +64,11 @@ void SvgChart::on_cycle_end(const Where& w) {
 void SvgChart::on_scenario_end(const ScenarioResult& r) {
   if (r.outcome == Outcome::Interrupted) title_ += " (incomplete: interrupted)";
   draw();
+  // The result in each of the scenario's charts (one per restore segment).
+  const Badge b = badge(r.outcome);
+  const std::string shown = std::string("<tspan fill=\"") + b.colour + "\">" + b.word + "</tspan> ";
+  for (size_t at = charts_.find(kResult, scenario_from_); at != std::string::npos; at = charts_.find(kResult, at))
+    charts_.replace(at, kResult.size(), shown);
 }
 
 void SvgChart::on_restore(const Where&) {
@@ -71,7 +107,7 @@ void SvgChart::draw() {
   const double plot = kWidth - kLeft - kRight;
   auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
   const double tick = round_step(t1 - t0, 8);
-  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << xml_escape(title_) << "</text>\n";
+  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << kResult << svg_text(title_) << "</text>\n";
   for (size_t k = 0; k < n; ++k) {
     const Variable& v = *signals_[k];
     const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
@@ -92,7 +128,7 @@ void SvgChart::draw() {
           << "\" stroke=\"#e0e0e0\"/>\n";
     const std::string unit = unit_of(v);
     svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
-    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << xml_escape(v.name) << "</text>\n";
+    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
         << (unit.empty() ? "" : ", " + xml_escape(unit)) << "</text>\n";
     const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
@@ -115,13 +151,33 @@ void SvgChart::draw() {
     svg << "\"/>\n";
   }
   const double bottom = top + kTitle + n * (kPanel + kGap);
+  // Every failed expectation: a red line through the panels at its time,
+  // drawn over the series, and a numbered mark above them.
+  for (size_t f = 0; f < failures_.size(); ++f) {
+    const double x = x_of(std::clamp(failures_[f].time_s, t0, t1));
+    svg << "<line class=\"failure\" x1=\"" << x << "\" y1=\"" << top + kTitle << "\" x2=\"" << x << "\" y2=\""
+        << bottom - kGap << "\" stroke=\"#d50000\" stroke-width=\"2\" stroke-dasharray=\"5,3\"><title>"
+        << svg_text(failures_[f].text) << "</title></line>\n";
+    if (f < kListed)
+      svg << "<rect x=\"" << x - 9 << "\" y=\"" << top + kTitle + 1 << "\" width=\"18\" height=\"14\" fill=\"white\" stroke=\"#d50000\"/>\n"
+          << "<text x=\"" << x << "\" y=\"" << top + kTitle + 12 << "\" text-anchor=\"middle\" fill=\"#d50000\" font-size=\"10\" font-weight=\"bold\">"
+          << f + 1 << "</text>\n";
+  }
   for (double t = t0; t <= t1 + 1e-9; t += tick)
     svg << "<text x=\"" << x_of(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)
         << "</text>\n";
-  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n</g>\n";
+  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n";
+  double listed = bottom + kAxis;
+  for (size_t f = 0; f < failures_.size() && f <= kListed; ++f, listed += kLine) {
+    const std::string text = f < kListed ? std::to_string(f + 1) + ". " + failures_[f].text
+                                         : "and " + std::to_string(failures_.size() - kListed) + " more failed expectations";
+    svg << "<text x=\"10\" y=\"" << listed << "\" fill=\"#b71c1c\">" << svg_text(text) << "</text>\n";
+  }
+  svg << "</g>\n";
   charts_ += svg.str();
-  height_ = bottom + kAxis;
+  height_ = listed + (failures_.empty() ? 0 : kLine / 2);
   series_.clear();
+  failures_.clear();
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {
