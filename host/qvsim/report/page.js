@@ -298,6 +298,7 @@
       group.lanes.push(u);
       result.lanes.push(u);
       result.markerLane = u;
+      result.marksAt = at;  // per column of the lane, the marks at its time
     }
     result.fit = () => { for (const u of group.lanes) if (u.width !== width()) u.setSize({ width: width(), height: u.height }); };
     result.zoomTo = (t) => {
