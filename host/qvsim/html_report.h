@@ -41,7 +41,9 @@ class HtmlReport : public Listener {
   // named as this process's run.
   static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error);
 
-  static constexpr size_t kBuckets = 2000;  // per chart: at most 4000 rows, and the checks
+  // Per chart: every sample up to 8000 cycles (4000 buckets of one, then of
+  // two), beyond that at most 8000 rows, and the checks.
+  static constexpr size_t kBuckets = 2000;
 
  private:
   struct Marker {
