@@ -67,8 +67,11 @@
       a.addEventListener("click", (e) => { e.preventDefault(); goTo(p.i, p.chart, p.t); });
       list.append(element("li", {}, a));
     }
+    const failed = problems.filter((p) => p.t != null).length, stopped = problems.length - failed;
+    const heading = [failed ? failed + (failed === 1 ? " failed expectation" : " failed expectations") : "",
+      stopped ? stopped + (stopped === 1 ? " scenario" : " scenarios") + " halted, interrupted or checking nothing" : ""];
     body.append(element("section", { id: "failures", class: "failures" },
-      element("h2", {}, problems.length + (problems.length === 1 ? " failure" : " failures")), list));
+      element("h2", {}, heading.filter(Boolean).join("; ")), list));
   }
   body.append(element("p", { class: "help" },
     "Charts: drag to zoom, mouse wheel to zoom at the cursor, Shift and wheel to pan, double-click to see the whole run."));
