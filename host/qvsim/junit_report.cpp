@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 #include "console_report.h"
 #include "csv_trace.h"
@@ -171,12 +170,12 @@ bool JunitReport::merge(const std::vector<Part>& parts, const std::string& path,
       // The module's identity as the first worker found it; the run's own
       // command line, shard and start.
       named = true;
-      const size_t end = p.xml.find("</properties>", suite);
-      static const std::regex property("<property name=\"([^\"]*)\" value=\"([^\"]*)\"/>");
-      const std::string properties = p.xml.substr(suite, std::min(end, from) - suite);
-      for (std::sregex_iterator it(properties.begin(), properties.end(), property), stop; it != stop; ++it)
+      const size_t end = std::min(p.xml.find("</properties>", suite), from);
+      for (size_t at = p.xml.find("<property ", suite); at < end; at = p.xml.find("<property ", at + 1)) {
+        const std::string element = p.xml.substr(at, p.xml.find("/>", at) - at);
         for (const auto& [name, field] : kRunProperties)
-          if ((*it)[1] == name) run.*field = xml_unescape((*it)[2]);
+          if (attribute(element, "name") == name) run.*field = attribute(element, "value");
+      }
       run.host = attribute(head, "hostname");
     }
     t.tests += count_of(head, "tests");

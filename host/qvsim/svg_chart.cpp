@@ -130,7 +130,7 @@ void SvgChart::draw() {
     svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
-        << (unit.empty() ? "" : ", " + xml_escape(unit)) << "</text>\n";
+        << (unit.empty() ? "" : ", " + svg_text(unit)) << "</text>\n";
     const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
     const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
     svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";

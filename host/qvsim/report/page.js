@@ -81,8 +81,10 @@
   const tbody = element("tbody");
   report.scenarios.forEach((s, i) => {
     const errors = s.errors.map((e) => "error " + e.number + " ×" + e.count).join(", ");
+    const link = element("a", { href: "#scenario-" + i }, s.path);
+    link.addEventListener("click", (e) => { e.preventDefault(); goTo(i, 0, null); });  // a folded one opens
     tbody.append(element("tr", { class: s.class },
-      element("td", {}, element("a", { href: "#scenario-" + i }, s.path)),
+      element("td", {}, link),
       element("td", {}, element("span", { class: "result " + s.class }, s.result)),
       element("td", { class: "n" }, String(s.expectations)),
       element("td", { class: "n" }, String(s.failed)),
