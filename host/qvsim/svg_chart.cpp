@@ -93,6 +93,12 @@ std::string number(double v) {
   return text;
 }
 
+std::string byte_text(double v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "16#%02X", static_cast<unsigned>(std::lround(v)) & 0xFFu);
+  return text;
+}
+
 const char* const kColours[] = {"#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"};
 
 }  // namespace
@@ -110,14 +116,14 @@ void SvgChart::draw() {
   svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << kResult << svg_text(title_) << "</text>\n";
   for (size_t k = 0; k < n; ++k) {
     const Variable& v = *signals_[k];
-    const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
     const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
     double lo = INFINITY, hi = -INFINITY;
     for (const BoundedSeries::Row& r : rows)
       if (std::isfinite(r.values[k])) lo = std::min(lo, r.values[k]), hi = std::max(hi, r.values[k]);
     if (!(lo <= hi)) lo = 0, hi = 1;
     if (v.type == VarType::Bool) lo = 0, hi = 1;
-    if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
+    const bool constant = hi - lo < 1e-12;
+    if (constant) lo -= 0.5, hi += 0.5;
     const double y0 = top + kTitle + k * (kPanel + kGap);
     auto y_of = [&](double value) { return y0 + kPanel - (value - lo) / (hi - lo) * kPanel; };
     // Panel, time grid, value labels, legend.
@@ -131,19 +137,27 @@ void SvgChart::draw() {
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
         << (unit.empty() ? "" : ", " + svg_text(unit)) << "</text>\n";
-    const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
-    const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
-    // The series in time order; steps for values that change in steps, so
-    // that a one-cycle event is a pulse, not a spike.
+    if (constant && v.type != VarType::Bool) {
+      // One value all along: labelled where it is drawn, not at values it never took.
+      const double at = (lo + hi) / 2;
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y_of(at) + 4 << "\" text-anchor=\"end\">"
+          << (v.type == VarType::Byte ? byte_text(at) : number(at)) << "</text>\n";
+    } else {
+      const std::string hi_text = v.type == VarType::Bool ? "TRUE" : v.type == VarType::Byte ? byte_text(hi) : number(hi);
+      const std::string lo_text = v.type == VarType::Bool ? "FALSE" : v.type == VarType::Byte ? byte_text(lo) : number(lo);
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
+    }
+    // The series in time order, as steps: a sample holds from its cycle's
+    // end to the next, so that a one-cycle event is a pulse, not a spike,
+    // and a REAL that jumps is not a ramp.
     svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
     bool first = true;
     double last_y = 0;
     for (const BoundedSeries::Row& r : rows) {
       if (!std::isfinite(r.values[k])) continue;
       const double x = x_of(r.time_s), y = y_of(r.values[k]);
-      if (steps && !first) svg << x << "," << last_y << " ";
+      if (!first) svg << x << "," << last_y << " ";
       svg << x << "," << y << " ";
       first = false;
       last_y = y;
@@ -153,15 +167,22 @@ void SvgChart::draw() {
   const double bottom = top + kTitle + n * (kPanel + kGap);
   // Every failed expectation: a red line through the panels at its time,
   // drawn over the series, and a numbered mark above them.
-  for (size_t f = 0; f < failures_.size(); ++f) {
+  // Failures at one time share a line and are numbered together ("1-3").
+  for (size_t f = 0, next = 0; f < failures_.size(); f = next) {
+    std::string all = failures_[f].text;
+    for (next = f + 1; next < failures_.size() && failures_[next].time_s == failures_[f].time_s; ++next)
+      all += "\n" + failures_[next].text;
     const double x = x_of(std::clamp(failures_[f].time_s, t0, t1));
     svg << "<line class=\"failure\" x1=\"" << x << "\" y1=\"" << top + kTitle << "\" x2=\"" << x << "\" y2=\""
         << bottom - kGap << "\" stroke=\"#d50000\" stroke-width=\"2\" stroke-dasharray=\"5,3\"><title>"
-        << svg_text(failures_[f].text) << "</title></line>\n";
-    if (f < kListed)
-      svg << "<rect x=\"" << x - 9 << "\" y=\"" << top + kTitle + 1 << "\" width=\"18\" height=\"14\" fill=\"white\" stroke=\"#d50000\"/>\n"
-          << "<text x=\"" << x << "\" y=\"" << top + kTitle + 12 << "\" text-anchor=\"middle\" fill=\"#d50000\" font-size=\"10\" font-weight=\"bold\">"
-          << f + 1 << "</text>\n";
+        << svg_text(all) << "</title></line>\n";
+    if (f >= kListed) continue;
+    const std::string label = std::to_string(f + 1) + (next - f > 1 ? "-" + std::to_string(std::min(next, kListed)) : "");
+    const double w = 8 + 6.0 * static_cast<double>(label.size());
+    svg << "<rect x=\"" << x - w / 2 << "\" y=\"" << top + kTitle + 1 << "\" width=\"" << w
+        << "\" height=\"14\" fill=\"white\" stroke=\"#d50000\"/>\n"
+        << "<text x=\"" << x << "\" y=\"" << top + kTitle + 12 << "\" text-anchor=\"middle\" fill=\"#d50000\" font-size=\"10\" font-weight=\"bold\">"
+        << label << "</text>\n";
   }
   for (double t = t0; t <= t1 + 1e-9; t += tick)
     svg << "<text x=\"" << x_of(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)

@@ -173,6 +173,9 @@ TEST(BoundedSeries, KeepsTheCheckedValuesAtEveryPositionOfABucket) {
 
 // ---- the chart ---------------------------------------------------------------
 
+// A passing and a failing scenario: each chart's result in its title, a red
+// line at the time of each failed expectation, which is listed under it.
+
 TEST_F(Host, TheChartShowsTheResultAndEveryFailureAtItsTime) {
   qvsim::SvgChart chart(module(), {&var("AI_01.VALUE")});
   run("set RAW_06 = 2234\nrun 1s\nexpect AI_01.VALID == TRUE\n", 100'000'000, {&chart});
@@ -194,6 +197,20 @@ TEST_F(Host, TheChartShowsTheResultAndEveryFailureAtItsTime) {
   EXPECT_NE(b.find("1. " + (dir_ / "scenario.qvs").string() + ":3: expected AI_01.VALUE == 49.0"), std::string::npos);
   EXPECT_NE(b.find("2. " + (dir_ / "scenario.qvs").string() + ":6: expected AI_01.VALUE == 48.0"), std::string::npos);
   EXPECT_EQ(svg.find('\x01'), std::string::npos);
+  // The REAL is drawn as steps: every point after the first comes as a pair
+  // at one x, the value before and the value after.
+  const size_t from = b.find("points=\"") + 8;
+  std::istringstream points(b.substr(from, b.find('"', from) - from));
+  std::vector<std::pair<double, double>> xy;
+  double x = 0, y = 0;
+  char comma = 0;
+  while (points >> x >> comma >> y) xy.emplace_back(x, y);
+  ASSERT_GT(xy.size(), 3u);
+  ASSERT_EQ(xy.size() % 2, 1u);
+  for (size_t k = 1; k + 1 < xy.size(); k += 2) {
+    EXPECT_EQ(xy[k].first, xy[k + 1].first) << k;
+    EXPECT_EQ(xy[k].second, xy[k - 1].second) << k;
+  }
 }
 
 // ---- interrupted and restored runs -----------------------------------------------
