@@ -15,6 +15,7 @@
 #include "console_report.h"
 #include "exit_status.h"
 #include "html_report.h"
+#include "junit_report.h"
 #include "whole_file.h"
 #include "worker_processes.h"
 
@@ -83,9 +84,8 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
   // banner and closing count, then the count of the whole run.
   ExitStatus total = ExitStatus::Passed;
   unsigned passed = 0, failed = 0, halted = 0, empty = 0, interrupted = 0;
-  std::string cases;
+  std::vector<JunitReport::Part> cases;
   std::vector<std::string> pages;
-  double wall = 0;  // the workers' own times, added up
   for (size_t i = 0; i < workers.size(); ++i) {
     const Worker& w = workers[i];
     const auto out = lines_of(slurp(w.out));
@@ -106,14 +106,7 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
       case ExitStatus::BadInput: break;
     }
     if (!report.empty()) pages.push_back(slurp(w.report));
-    if (!junit.empty()) {
-      const std::string xml = slurp(w.junit);
-      const size_t from = xml.find("    <testcase"), to = xml.rfind("</testcase>");
-      if (from != std::string::npos && to != std::string::npos) cases += xml.substr(from, to + 12 - from);
-      const size_t suite = xml.find("<testsuite ");
-      const size_t time = suite == std::string::npos ? suite : xml.find("time=\"", suite);
-      if (time != std::string::npos) wall += std::strtod(xml.c_str() + time + 6, nullptr);
-    }
+    if (!junit.empty()) cases.push_back({files[i], slurp(w.junit), w.status});
   }
   std::string extra;
   if (halted) extra += ", " + std::to_string(halted) + " halted";
@@ -121,14 +114,8 @@ int run_parallel(const std::string& self, const std::vector<std::string>& option
   if (interrupted) extra += ", " + std::to_string(interrupted) + " interrupted";
   std::printf("%u passed, %u failed%s\n", passed, failed, extra.c_str());
   if (!junit.empty()) {
-    const size_t errors = halted + interrupted;
-    char head[256];
-    std::snprintf(head, sizeof head, "tests=\"%zu\" failures=\"%u\" errors=\"%zu\" skipped=\"%u\" time=\"%.6f\"",
-                  files.size(), failed, errors, empty, wall);
-    const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"qvsim\" ") + head +
-                            ">\n  <testsuite name=\"qvsim\" " + head + ">\n" + cases + "  </testsuite>\n</testsuites>\n";
     std::string error;
-    if (!write_whole_file(junit, xml, "JUnit report", error)) {
+    if (!JunitReport::merge(cases, junit, error)) {
       std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       total = combine(total, ExitStatus::Failed);
     }

@@ -20,6 +20,7 @@
 #include "whole_file.h"
 #include "html_report.h"
 #include "junit_report.h"
+#include "run_identity.h"
 #include "run_record.h"
 #include "runner.h"
 #include "loader/dynamic_library.h"
@@ -107,6 +108,7 @@ std::string e_name(const LoadedModule& m) { return m.entry()->instanceName ? m.e
 int run(int argc, char** argv) {
   Options o;
   o.module_path = default_module_path();
+  note_run_arguments(argc, argv);
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -285,7 +287,7 @@ int run(int argc, char** argv) {
   }
   if (!o.svg.empty()) svg = std::make_unique<SvgChart>(module, signals);
   std::unique_ptr<HtmlReport> report;
-  if (!o.report.empty()) report = std::make_unique<HtmlReport>(module, signals);
+  if (!o.report.empty()) report = std::make_unique<HtmlReport>(module, signals, &map, identify_run(module, o.module_path, o.map_path));
 
   const EpdbEntry* e = module.entry();
   std::fprintf(out, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
@@ -307,7 +309,7 @@ int run(int argc, char** argv) {
   if (o.gate_open) dispatcher.subscribe(&open_gate);
   std::unique_ptr<JunitReport> junit;
   if (!o.junit.empty()) {
-    junit = std::make_unique<JunitReport>();
+    junit = std::make_unique<JunitReport>(identify_run(module, o.module_path, o.map_path));
     dispatcher.subscribe(junit.get());
   }
   std::unique_ptr<RunRecord> record;

@@ -6,10 +6,23 @@
 namespace qvsim {
 
 std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  // A carriage return is a line break to a CSV reader too.
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
+}
+
+std::string exact_seconds(int64_t time_ns) {
+  const bool negative = time_ns < 0;
+  const uint64_t whole = negative ? 0 - static_cast<uint64_t>(time_ns) : static_cast<uint64_t>(time_ns);
+  char time[48];
+  std::snprintf(time, sizeof time, "%s%llu.%09llu", negative ? "-" : "", static_cast<unsigned long long>(whole / kNsPerSecond),
+                static_cast<unsigned long long>(whole % kNsPerSecond));
+  std::string t = time;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t;
 }
 
 bool CsvTrace::open(const std::string& path, std::string& error) {
@@ -44,14 +57,7 @@ void CsvTrace::on_restore(const Where&) {
 void CsvTrace::on_cycle_end(const Where& w) {
   std::string row = scenario_;
   row += ",";
-  // Simulated time in seconds, exact: whole nanoseconds written as a decimal.
-  const int64_t s = w.time_ns / kNsPerSecond, ns = w.time_ns % kNsPerSecond;
-  char time[40];
-  std::snprintf(time, sizeof time, "%lld.%09lld", static_cast<long long>(s), static_cast<long long>(ns));
-  std::string t = time;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
-  row += t;
+  row += exact_seconds(w.time_ns);
   for (const Variable* v : signals_) row += "," + format_number(module_.read(*v));
   row += "\n";
   std::fwrite(row.data(), 1, row.size(), file_);

@@ -42,7 +42,11 @@ class CsvTrace : public Listener {
 };
 
 // A CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote,
-// or a line break, with quotes doubled.
+// or a line break (LF or CR), with quotes doubled.
 std::string csv_field(const std::string& text);
+
+// Simulated time in seconds, exact: whole nanoseconds as the shortest
+// decimal ("8.1", "0.000000001", "12").
+std::string exact_seconds(int64_t time_ns);
 
 }  // namespace qvsim

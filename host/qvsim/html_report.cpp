@@ -9,6 +9,7 @@
 #include "report/assets.h"
 #include "scenario.h"
 #include "text.h"
+#include "utf8_text.h"
 #include "values.h"
 #include "whole_file.h"
 
@@ -89,7 +90,7 @@ void HtmlReport::on_check(const CheckEvent& e) {
   const std::string place = e.command ? e.command->where() : std::to_string(e.where.line);
   series_.pin(t, sample());
   markers_.push_back({t, e.passed ? "pass" : "fail", place, e.passed ? e.text : e.message});
-  if (!e.passed) running_.failures.push_back({place, e.message, t});
+  if (!e.passed) running_.failures.push_back({place, e.message, t, running_.charts.size()});
 }
 
 void HtmlReport::mark(const Where& w, const char* kind, const std::string& text) {
@@ -123,12 +124,21 @@ namespace {
 
 constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"qv-data\">";
 
-bool write_page(const nlohmann::json& scenarios, const std::string& path, std::string& error);
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error);
+
+nlohmann::json run_json(const RunIdentity& r) {
+  return {{"command_line", r.command_line}, {"shard", r.shard},
+          {"program", r.program},           {"module_version", r.module_version},
+          {"module", r.module_path},        {"module_sha256", r.module_sha256},
+          {"map", r.map_path},              {"qvsim_version", r.qvsim_version},
+          {"started", r.started},           {"host", r.host}};
+}
 
 }  // namespace
 
 bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error) {
   nlohmann::json scenarios = nlohmann::json::array();
+  nlohmann::json run;
   for (const std::string& page : pages) {
     const size_t from = page.find(kDataStart);
     const size_t to = from == std::string::npos ? from : page.find("</script>", from);
@@ -141,8 +151,14 @@ bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string&
       return false;
     }
     for (const auto& s : data["scenarios"]) scenarios.push_back(s);
+    // The module as the first worker found it; the run's own command line.
+    if (run.is_null() && data.contains("run")) run = data["run"];
   }
-  return write_page(scenarios, path, error);
+  if (!run.is_object()) run = run_json({});
+  run["command_line"] = noted_command_line();
+  run["shard"] = noted_shard();
+  run["started"] = run_started_utc();
+  return write_page(run, scenarios, path, error);
 }
 
 bool HtmlReport::write(const std::string& path, std::string& error) const {
@@ -151,8 +167,17 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
   for (const Section& s : sections_) {
     const ScenarioResult& r = s.result;
     json signals = json::array();
-    for (const Variable* v : s.signals)
-      signals.push_back({{"name", v->name}, {"type", type_name(v->type)}, {"unit", unit_of(*v)}, {"meaning", v->meaning}});
+    for (const Variable* v : s.signals) {
+      json signal = {{"name", v->name}, {"type", type_name(v->type)}, {"unit", unit_of(*v)}, {"meaning", v->meaning}};
+      // A block's status byte: what each bit means, as the console decodes it.
+      const BlockInstance* b = map_ && v->type == VarType::Byte && map_->local_name(*v) == "STATUS" ? map_->block_of(*v) : nullptr;
+      if (const auto* bits = b ? map_->status_bits(b->record) : nullptr) {
+        json decoded = json::array();
+        for (const StatusBit& bit : *bits) decoded.push_back({{"bit", bit.bit & 0xFFu}, {"meaning", bit.meaning}});
+        signal["bits"] = std::move(decoded);
+      }
+      signals.push_back(std::move(signal));
+    }
     json charts = json::array();
     for (const Chart& c : s.charts) {
       // Column-wise, as the chart library takes them: times, then one array per signal.
@@ -171,7 +196,8 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
       charts.push_back({{"title", c.title}, {"data", std::move(data)}, {"markers", std::move(markers)}});
     }
     json failures = json::array();
-    for (const Failure& f : s.failures) failures.push_back({{"place", f.place}, {"message", f.message}, {"t", f.time_s}});
+    for (const Failure& f : s.failures)
+      failures.push_back({{"place", f.place}, {"message", f.message}, {"t", f.time_s}, {"chart", f.chart}});
     json errors = json::array();
     for (const auto& [number, count] : r.errors) errors.push_back({{"number", number}, {"count", count}});
     scenarios.push_back({{"path", r.path},
@@ -188,13 +214,17 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
                          {"signals", std::move(signals)},
                          {"charts", std::move(charts)}});
   }
-  return write_page(scenarios, path, error);
+  return write_page(run_json(run_), scenarios, path, error);
 }
 
 namespace {
 
-bool write_page(const nlohmann::json& scenarios, const std::string& path, std::string& error) {
-  const std::string data = nlohmann::json{{"generator", "qvsim"}, {"scenarios", scenarios}}.dump();
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error) {
+  nlohmann::json page_data{{"generator", "qvsim"}, {"run", std::move(run)}, {"scenarios", scenarios}};
+  // File names and echo text may hold bytes that are not UTF-8: U+FFFD in
+  // their place, and said so, rather than no page.
+  utf8_strings(page_data);
+  const std::string data = page_data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // Inside a script element no "</" may appear: "<" is only ever in strings,
   // where its escape means the same.
   std::string safe;

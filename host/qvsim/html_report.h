@@ -14,14 +14,19 @@
 #include "bounded_series.h"
 #include "events.h"
 #include "loaded_module.h"
+#include "run_identity.h"
+#include "variable_map.h"
 
 namespace qvsim {
 
 class HtmlReport : public Listener {
  public:
-  // signals empty: each scenario charts what it writes and checks.
-  HtmlReport(const LoadedModule& module, std::vector<const Variable*> signals)
-      : module_(module), chosen_(std::move(signals)) {}
+  // signals empty: each scenario charts what it writes and checks. With the
+  // map a status byte's legend decodes its bits; run names the run in the
+  // page's header.
+  HtmlReport(const LoadedModule& module, std::vector<const Variable*> signals, const VariableMap* map = nullptr,
+             RunIdentity run = {})
+      : module_(module), chosen_(std::move(signals)), map_(map), run_(std::move(run)) {}
 
   void on_scenario_start(const Scenario& s) override;
   void on_cycle_end(const Where& w) override;
@@ -32,10 +37,13 @@ class HtmlReport : public Listener {
   void on_scenario_end(const ScenarioResult& r) override;
   // Writes the page; false with a message on failure.
   bool write(const std::string& path, std::string& error) const;
-  // One page of the scenarios of several (the workers' of -j), in order.
+  // One page of the scenarios of several (the workers' of -j), in order,
+  // named as this process's run.
   static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error);
 
-  static constexpr size_t kBuckets = 2000;  // per chart: at most 4000 rows, and the checks
+  // Per chart: every sample up to 8000 cycles (4000 buckets of one, then of
+  // two), beyond that at most 8000 rows, and the checks.
+  static constexpr size_t kBuckets = 2000;
 
  private:
   struct Marker {
@@ -52,6 +60,7 @@ class HtmlReport : public Listener {
   struct Failure {
     std::string place, message;
     double time_s;
+    size_t chart;  // the segment it happened in
   };
   struct Section {
     ScenarioResult result;
@@ -66,6 +75,8 @@ class HtmlReport : public Listener {
 
   const LoadedModule& module_;
   std::vector<const Variable*> chosen_;
+  const VariableMap* map_;
+  RunIdentity run_;
   std::vector<Section> sections_;  // finished scenarios
   Section running_;
   BoundedSeries series_{0, kBuckets};

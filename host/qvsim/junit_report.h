@@ -1,8 +1,12 @@
 // --junit: the run as JUnit XML, the format CI servers read. One test case
 // per scenario file: a failure element with every failed expectation (its
-// file:line and message); halted and interrupted scenarios as errors, one
-// that checks nothing as skipped; wall time as the case's time, simulated
-// time and cycles as properties.
+// file:line and message); halted and interrupted scenarios as errors (with
+// the expectations that failed before), one that checks nothing as skipped;
+// wall time as the case's time; simulated seconds, cycles and expectations
+// as plain-number properties. The suite is named by the program and the
+// shard ("qvsim QV_PI_Analog-RED shard 2/3") and carries its start (UTC),
+// host and the run's identity as properties, so that the files of one
+// campaign's shards stay apart in a viewer that merges suites by name.
 #pragma once
 
 #include <chrono>
@@ -10,15 +14,30 @@
 #include <vector>
 
 #include "events.h"
+#include "run_identity.h"
 
 namespace qvsim {
 
 class JunitReport : public Listener {
  public:
+  explicit JunitReport(RunIdentity run) : run_(std::move(run)) {}
   void on_scenario_start(const Scenario& s) override;
   void on_check(const CheckEvent& e) override;
   void on_scenario_end(const ScenarioResult& r) override;
   bool write(const std::string& path, std::string& error) const;
+
+  // A -j run's workers: each file's JUnit text (empty when the worker wrote
+  // none) and its exit status.
+  struct Part {
+    std::string file, xml;
+    int status = 0;
+  };
+  // One file of the workers' cases in the files' order, named as this
+  // process's run (its command line and shard); a worker that wrote no case
+  // is an error case of its own, never a missing test.
+  static bool merge(const std::vector<Part>& parts, const std::string& path, std::string& error);
+
+  static std::string suite_name(const RunIdentity& run);
 
  private:
   struct Case {
@@ -26,6 +45,7 @@ class JunitReport : public Listener {
     std::vector<std::string> failures;
     double wall_s = 0;
   };
+  RunIdentity run_;
   std::vector<Case> cases_;
   std::vector<std::string> failures_;
   std::chrono::steady_clock::time_point started_;

@@ -9,6 +9,7 @@
 #include "console_report.h"
 #include "whole_file.h"
 #include "sha256.h"
+#include "utf8_text.h"
 #include "values.h"
 
 namespace qvsim {
@@ -98,7 +99,9 @@ bool RunRecord::write(const std::string& path, std::string& error) const {
     scenarios.push_back(*s);
   }
   j["scenarios"] = scenarios;
-  return write_whole_file(path, j.dump(2) + "\n", "run record", error);
+  // File names and notes may hold bytes that are not UTF-8: U+FFFD in their place, and said so.
+  utf8_strings(j);
+  return write_whole_file(path, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", "run record", error);
 }
 
 }  // namespace qvsim

@@ -8,13 +8,35 @@
 #include "whole_file.h"
 #include "scenario.h"
 #include "text.h"
+#include "utf8_text.h"
 #include "values.h"
 
 namespace qvsim {
 
 namespace {
 
-constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30;
+constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30, kLine = 16;
+constexpr size_t kListed = 20;  // failures listed under a chart, at most
+// Where the result goes in a scenario's titles: known only at its end.
+constexpr std::string_view kResult = "\x01result\x01";
+
+struct Badge {
+  const char* word;
+  const char* colour;
+};
+
+Badge badge(Outcome o) {
+  switch (o) {
+    case Outcome::Passed: return {"PASS", "#2e7d32"};
+    case Outcome::Failed: return {"FAIL", "#d50000"};
+    case Outcome::Halted: return {"HALTED", "#ef6c00"};
+    case Outcome::NothingChecked: return {"CHECKED NOTHING", "#757575"};
+    case Outcome::Interrupted: return {"INTERRUPTED", "#6a1b9a"};
+  }
+  return {"?", "#000"};
+}
+
+std::string svg_text(const std::string& s) { return xml_escape(utf8_text(s)); }
 
 }  // namespace
 
@@ -22,6 +44,15 @@ void SvgChart::on_scenario_start(const Scenario& s) {
   title_ = path_ = s.path;
   segment_ = 1;
   series_.clear();
+  failures_.clear();
+  scenario_from_ = charts_.size();
+}
+
+void SvgChart::on_check(const CheckEvent& e) {
+  if (e.passed) return;
+  const std::string place = e.command ? e.command->where() : std::to_string(e.where.line);
+  failures_.push_back({static_cast<double>(e.where.time_ns) / 1e9,
+                       place + ": " + e.message + " (t = " + format_seconds(e.where.time_ns) + ")"});
 }
 
 void SvgChart::on_cycle_end(const Where& w) {
@@ -33,6 +64,11 @@ void SvgChart::on_cycle_end(const Where& w) {
 void SvgChart::on_scenario_end(const ScenarioResult& r) {
   if (r.outcome == Outcome::Interrupted) title_ += " (incomplete: interrupted)";
   draw();
+  // The result in each of the scenario's charts (one per restore segment).
+  const Badge b = badge(r.outcome);
+  const std::string shown = std::string("<tspan fill=\"") + b.colour + "\">" + b.word + "</tspan> ";
+  for (size_t at = charts_.find(kResult, scenario_from_); at != std::string::npos; at = charts_.find(kResult, at))
+    charts_.replace(at, kResult.size(), shown);
 }
 
 void SvgChart::on_restore(const Where&) {
@@ -57,6 +93,12 @@ std::string number(double v) {
   return text;
 }
 
+std::string byte_text(double v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "16#%02X", static_cast<unsigned>(std::lround(v)) & 0xFFu);
+  return text;
+}
+
 const char* const kColours[] = {"#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"};
 
 }  // namespace
@@ -71,17 +113,17 @@ void SvgChart::draw() {
   const double plot = kWidth - kLeft - kRight;
   auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
   const double tick = round_step(t1 - t0, 8);
-  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << xml_escape(title_) << "</text>\n";
+  svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << kResult << svg_text(title_) << "</text>\n";
   for (size_t k = 0; k < n; ++k) {
     const Variable& v = *signals_[k];
-    const bool steps = v.type != VarType::Real && v.type != VarType::Time;  // BOOL, BYTE and whole numbers change in steps
     const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
     double lo = INFINITY, hi = -INFINITY;
     for (const BoundedSeries::Row& r : rows)
       if (std::isfinite(r.values[k])) lo = std::min(lo, r.values[k]), hi = std::max(hi, r.values[k]);
     if (!(lo <= hi)) lo = 0, hi = 1;
     if (v.type == VarType::Bool) lo = 0, hi = 1;
-    if (hi - lo < 1e-12) lo -= 0.5, hi += 0.5;
+    const bool constant = hi - lo < 1e-12;
+    if (constant) lo -= 0.5, hi += 0.5;
     const double y0 = top + kTitle + k * (kPanel + kGap);
     auto y_of = [&](double value) { return y0 + kPanel - (value - lo) / (hi - lo) * kPanel; };
     // Panel, time grid, value labels, legend.
@@ -92,22 +134,30 @@ void SvgChart::draw() {
           << "\" stroke=\"#e0e0e0\"/>\n";
     const std::string unit = unit_of(v);
     svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
-    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << xml_escape(v.name) << "</text>\n";
+    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
     svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
-        << (unit.empty() ? "" : ", " + xml_escape(unit)) << "</text>\n";
-    const std::string hi_text = v.type == VarType::Bool ? "TRUE" : number(hi);
-    const std::string lo_text = v.type == VarType::Bool ? "FALSE" : number(lo);
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
-    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
-    // The series in time order; steps for values that change in steps, so
-    // that a one-cycle event is a pulse, not a spike.
+        << (unit.empty() ? "" : ", " + svg_text(unit)) << "</text>\n";
+    if (constant && v.type != VarType::Bool) {
+      // One value all along: labelled where it is drawn, not at values it never took.
+      const double at = (lo + hi) / 2;
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y_of(at) + 4 << "\" text-anchor=\"end\">"
+          << (v.type == VarType::Byte ? byte_text(at) : number(at)) << "</text>\n";
+    } else {
+      const std::string hi_text = v.type == VarType::Bool ? "TRUE" : v.type == VarType::Byte ? byte_text(hi) : number(hi);
+      const std::string lo_text = v.type == VarType::Bool ? "FALSE" : v.type == VarType::Byte ? byte_text(lo) : number(lo);
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
+      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
+    }
+    // The series in time order, as steps: a sample holds from its cycle's
+    // end to the next, so that a one-cycle event is a pulse, not a spike,
+    // and a REAL that jumps is not a ramp.
     svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
     bool first = true;
     double last_y = 0;
     for (const BoundedSeries::Row& r : rows) {
       if (!std::isfinite(r.values[k])) continue;
       const double x = x_of(r.time_s), y = y_of(r.values[k]);
-      if (steps && !first) svg << x << "," << last_y << " ";
+      if (!first) svg << x << "," << last_y << " ";
       svg << x << "," << y << " ";
       first = false;
       last_y = y;
@@ -115,13 +165,40 @@ void SvgChart::draw() {
     svg << "\"/>\n";
   }
   const double bottom = top + kTitle + n * (kPanel + kGap);
+  // Every failed expectation: a red line through the panels at its time,
+  // drawn over the series, and a numbered mark above them.
+  // Failures at one time share a line and are numbered together ("1-3").
+  for (size_t f = 0, next = 0; f < failures_.size(); f = next) {
+    std::string all = failures_[f].text;
+    for (next = f + 1; next < failures_.size() && failures_[next].time_s == failures_[f].time_s; ++next)
+      all += "\n" + failures_[next].text;
+    const double x = x_of(std::clamp(failures_[f].time_s, t0, t1));
+    svg << "<line class=\"failure\" x1=\"" << x << "\" y1=\"" << top + kTitle << "\" x2=\"" << x << "\" y2=\""
+        << bottom - kGap << "\" stroke=\"#d50000\" stroke-width=\"2\" stroke-dasharray=\"5,3\"><title>"
+        << svg_text(all) << "</title></line>\n";
+    if (f >= kListed) continue;
+    const std::string label = std::to_string(f + 1) + (next - f > 1 ? "-" + std::to_string(std::min(next, kListed)) : "");
+    const double w = 8 + 6.0 * static_cast<double>(label.size());
+    svg << "<rect x=\"" << x - w / 2 << "\" y=\"" << top + kTitle + 1 << "\" width=\"" << w
+        << "\" height=\"14\" fill=\"white\" stroke=\"#d50000\"/>\n"
+        << "<text x=\"" << x << "\" y=\"" << top + kTitle + 12 << "\" text-anchor=\"middle\" fill=\"#d50000\" font-size=\"10\" font-weight=\"bold\">"
+        << label << "</text>\n";
+  }
   for (double t = t0; t <= t1 + 1e-9; t += tick)
     svg << "<text x=\"" << x_of(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)
         << "</text>\n";
-  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n</g>\n";
+  svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n";
+  double listed = bottom + kAxis;
+  for (size_t f = 0; f < failures_.size() && f <= kListed; ++f, listed += kLine) {
+    const std::string text = f < kListed ? std::to_string(f + 1) + ". " + failures_[f].text
+                                         : "and " + std::to_string(failures_.size() - kListed) + " more failed expectations";
+    svg << "<text x=\"10\" y=\"" << listed << "\" fill=\"#b71c1c\">" << svg_text(text) << "</text>\n";
+  }
+  svg << "</g>\n";
   charts_ += svg.str();
-  height_ = bottom + kAxis;
+  height_ = listed + (failures_.empty() ? 0 : kLine / 2);
   series_.clear();
+  failures_.clear();
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {

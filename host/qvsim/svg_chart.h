@@ -1,7 +1,9 @@
 // --svg: the chosen signals over simulated time, one chart per scenario,
 // each with its own time axis, stacked in one SVG file. A scenario's series
 // is bounded (minimum and maximum per bucket), so that no spike is lost and
-// memory does not grow with the run's length.
+// memory does not grow with the run's length. Each chart shows the
+// scenario's result (PASS, FAIL, ...) and a red line at the time of every
+// failed expectation, which is listed under it with its file:line.
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ class SvgChart : public Listener {
 
   void on_scenario_start(const Scenario& s) override;
   void on_cycle_end(const Where& w) override;
+  void on_check(const CheckEvent& e) override;
   void on_scenario_end(const ScenarioResult& r) override;
   // After a restore time starts again: the chart so far is closed, a new one begins.
   void on_restore(const Where& w) override;
@@ -29,6 +32,10 @@ class SvgChart : public Listener {
  private:
   void draw();  // the running scenario's chart, then a fresh series
 
+  struct Failure {
+    double time_s;
+    std::string text;  // file:line: message
+  };
   const LoadedModule& module_;
   std::vector<const Variable*> signals_;
   std::string title_;
@@ -36,7 +43,9 @@ class SvgChart : public Listener {
   std::vector<double> sample_;  // the signals at a cycle's end
   std::string path_;
   unsigned segment_ = 1;
+  std::vector<Failure> failures_;  // of the running chart
   std::string charts_;           // finished charts
+  size_t scenario_from_ = 0;     // where the running scenario's charts begin in charts_
   double height_ = 0;
 };
 

@@ -1,5 +1,6 @@
 # qvsim run -j 4 prints what a serial run prints, in the files' order, and
-# writes the same JUnit report and HTML report apart from their wall times.
+# writes the same JUnit report and HTML report apart from their wall times
+# and what names the run (its command line and start).
 #   -DQVSIM=... -DOUT=folder -DFILES="a|b|..." [-DEMULATOR=wine]
 string(REPLACE "|" ";" FILES "${FILES}")
 execute_process(COMMAND ${EMULATOR} ${QVSIM} run --junit ${OUT}/serial.xml --report ${OUT}/serial.html ${FILES} RESULT_VARIABLE serial_rc OUTPUT_VARIABLE serial)
@@ -19,8 +20,9 @@ function(compare kind extension wall)
   endif()
   set(serial_${extension} "${serial}" PARENT_SCOPE)
 endfunction()
-compare("JUnit report" xml "time=\"[0-9.]+\"")
-compare("HTML report" html "\"wall_s\":[-0-9.e]+")
+# (And what names the run: its command line, which says -j 4, and its start.)
+compare("JUnit report" xml "time=\"[0-9.]+\"|timestamp=\"[^\"]*\"|<property name=\"command line\" value=\"[^\"]*\"/>")
+compare("HTML report" html "\"wall_s\":[-0-9.e]+|\"started\":\"[^\"]*\"|\"command_line\":\"[^\"]*\"")
 string(LENGTH "${serial_html}" size)
 if(size LESS 60000)
   message(FATAL_ERROR "the HTML report is too small to hold its scenarios: ${size} bytes")

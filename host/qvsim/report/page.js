@@ -17,24 +17,62 @@
     return e;
   }
 
+  const byteText = (v) => "16#" + v.toString(16).toUpperCase().padStart(2, "0");
   function formatted(signal, v) {
     if (v == null) return "–";
     switch (signal.type) {
       case "BOOL": return v ? "TRUE" : "FALSE";
-      case "BYTE": return "16#" + v.toString(16).toUpperCase().padStart(2, "0");
+      case "BYTE": {
+        // A status byte: its set bits with their meanings, as the console shows them.
+        const set = (signal.bits || []).filter((b) => v & b.bit).map((b) => byteText(b.bit) + " " + b.meaning);
+        return byteText(v) + (set.length ? " (" + set.join("; ") + ")" : "");
+      }
       case "TIME": return v + " s";
       default: return String(v) + (signal.unit && signal.unit !== "s" ? " " + signal.unit : "");
     }
   }
 
-  // ---- summary -------------------------------------------------------------
+  // ---- what was run ----------------------------------------------------------
   const body = document.body;
   const counts = {};
   for (const s of report.scenarios) counts[s.result] = (counts[s.result] || 0) + 1;
   body.append(element("h1", {}, "qvsim report"));
+  const run = report.run || {};
+  const facts = element("dl", { class: "run" });
+  for (const [label, key, code] of [["command line", "command_line", true], ["shard", "shard"], ["program", "program"],
+    ["module version record", "module_version"], ["module", "module", true], ["module SHA-256", "module_sha256", true],
+    ["variable map", "map", true], ["qvsim version", "qvsim_version"], ["started (UTC)", "started"], ["host", "host"]]) {
+    if (!run[key]) continue;
+    facts.append(element("dt", {}, label), element("dd", { "data-key": key }, code ? element("code", {}, run[key]) : run[key]));
+  }
+  if (facts.children.length) body.append(facts);
   body.append(element("p", { class: "totals" },
     report.scenarios.length + " scenario" + (report.scenarios.length === 1 ? "" : "s") + ": " +
     Object.entries(counts).map(([k, n]) => n + " " + k.toLowerCase()).join(", ")));
+
+  // ---- every failure first, each a link to its scenario and time ------------
+  // (Halted, interrupted and checked-nothing scenarios too: nothing that is
+  // not a pass waits further down the page.)
+  window.qvReport.goTo = goTo;
+  const problems = [];
+  report.scenarios.forEach((s, i) => {
+    for (const f of s.failures) problems.push({ i, chart: f.chart || 0, t: f.t, head: f.place, text: " " + f.message + " (t = " + f.t + " s)" });
+    if (s.class !== "passed" && s.class !== "failed")
+      problems.push({ i, chart: s.charts.length - 1, t: null, head: s.result + " " + s.path, text: s.note ? ": " + s.note : "" });
+  });
+  if (problems.length) {
+    const list = element("ol", { class: "failures" });
+    for (const p of problems) {
+      const a = element("a", { href: "#scenario-" + p.i, class: "goto" }, element("code", {}, p.head), p.text);
+      a.addEventListener("click", (e) => { e.preventDefault(); goTo(p.i, p.chart, p.t); });
+      list.append(element("li", {}, a));
+    }
+    const failed = problems.filter((p) => p.t != null).length, stopped = problems.length - failed;
+    const heading = [failed ? failed + (failed === 1 ? " failed expectation" : " failed expectations") : "",
+      stopped ? stopped + (stopped === 1 ? " scenario" : " scenarios") + " halted, interrupted or checking nothing" : ""];
+    body.append(element("section", { id: "failures", class: "failures" },
+      element("h2", {}, heading.filter(Boolean).join("; ")), list));
+  }
   body.append(element("p", { class: "help" },
     "Charts: drag to zoom, mouse wheel to zoom at the cursor, Shift and wheel to pan, double-click to see the whole run."));
   const table = element("table", { class: "summary" });
@@ -43,8 +81,10 @@
   const tbody = element("tbody");
   report.scenarios.forEach((s, i) => {
     const errors = s.errors.map((e) => "error " + e.number + " ×" + e.count).join(", ");
+    const link = element("a", { href: "#scenario-" + i }, s.path);
+    link.addEventListener("click", (e) => { e.preventDefault(); goTo(i, 0, null); });  // a folded one opens
     tbody.append(element("tr", { class: s.class },
-      element("td", {}, element("a", { href: "#scenario-" + i }, s.path)),
+      element("td", {}, link),
       element("td", {}, element("span", { class: "result " + s.class }, s.result)),
       element("td", { class: "n" }, String(s.expectations)),
       element("td", { class: "n" }, String(s.failed)),
@@ -56,24 +96,43 @@
   body.append(table);
 
   // ---- one section per scenario ---------------------------------------------
+  // Each scenario folds; when something did not pass, the passing ones start folded.
+  const foldPassing = report.scenarios.some((s) => s.class !== "passed");
   report.scenarios.forEach((s, i) => {
     const section = element("section", { id: "scenario-" + i, class: "scenario " + s.class });
-    section.append(element("h2", {}, element("span", { class: "result " + s.class }, s.result), " " + s.path));
+    const details = element("details", foldPassing && s.class === "passed" ? {} : { open: "" });
+    details.append(element("summary", {}, element("h2", {}, element("span", { class: "result " + s.class }, s.result), " " + s.path)));
+    section.append(details);
     const facts = s.expectations + " expectations, " + s.failed + " failed, " + s.cycles + " cycles, " +
       s.simulated + " simulated";
-    section.append(element("p", { class: "facts" }, facts));
-    if (s.note) section.append(element("p", { class: "note " + s.class }, s.note));
+    details.append(element("p", { class: "facts" }, facts));
+    if (s.note) details.append(element("p", { class: "note " + s.class }, s.note));
     if (s.failures.length) {
       const list = element("ul", { class: "failures" });
-      for (const f of s.failures)
-        list.append(element("li", {}, element("code", {}, f.place), " " + f.message + " (t = " + f.t + " s)"));
-      section.append(list);
+      for (const f of s.failures) {
+        const a = element("a", { href: "#scenario-" + i, class: "goto" }, element("code", {}, f.place), " " + f.message + " (t = " + f.t + " s)");
+        a.addEventListener("click", (e) => { e.preventDefault(); goTo(i, f.chart || 0, f.t); });
+        list.append(element("li", {}, a));
+      }
+      details.append(list);
     }
     body.append(section);
-    const entry = { path: s.path, result: s.result, charts: [] };
+    const entry = { path: s.path, result: s.result, charts: [], section, details };
     window.qvReport.scenarios.push(entry);
-    for (const chart of s.charts) entry.charts.push(drawChart(section, s, chart, s.charts.length > 1));
+    for (const chart of s.charts) entry.charts.push(drawChart(details, s, chart, s.charts.length > 1));
+    // A folded chart was drawn at its smallest: full width once it is seen.
+    details.addEventListener("toggle", () => { if (details.open) for (const c of entry.charts) c.fit(); });
   });
+
+  // Opens scenario i, shows it, and zooms its chart to time t (s) when given.
+  function goTo(i, chart, t) {
+    const entry = window.qvReport.scenarios[i];
+    entry.details.open = true;
+    for (const c of entry.charts) c.fit();
+    const c = entry.charts[Math.max(0, Math.min(chart, entry.charts.length - 1))];
+    if (c && t != null) c.zoomTo(t);
+    entry.section.scrollIntoView({ block: "start" });
+  }
 
   // ---- charts ---------------------------------------------------------------
   function drawChart(section, scenario, chart, titled) {
@@ -83,7 +142,7 @@
     const signals = scenario.signals;
     const times = chart.data[0];
     const markers = chart.markers;
-    const result = { title: chart.title, lanes: [], series: 0, points: 0, markers: markers.length };
+    const result = { title: chart.title, lanes: [], series: 0, points: 0, markers: markers.length, fit: () => {}, zoomTo: () => {} };
     if (!signals.length && !markers.length) return result;
 
     // The whole run's time, markers before the first cycle included.
@@ -144,9 +203,10 @@
       legend: { live: true }, scales: { x: { time: false } }, axes: [xAxis(last)],
     });
 
-    // Lanes: one per BOOL or BYTE signal, drawn as steps; one per unit for
-    // the others, each on its own value axis (whole numbers as steps, REAL as
-    // lines); the markers last.
+    // Lanes: one per BOOL or BYTE signal; one per unit for the others, each
+    // on its own value axis; the markers last. Every value is drawn as steps:
+    // a sample holds from its cycle's end to the next (a REAL that jumps is
+    // not a ramp).
     const lanes = [];
     const byUnit = new Map();
     signals.forEach((sig, k) => {
@@ -166,8 +226,7 @@
         const sig = signals[k];
         opts.series.push({
           label: sig.name, stroke: colours[k % colours.length], width: 1.5, spanGaps: true,
-          // A whole number holds its value from one cycle to the next.
-          paths: sig.type !== "REAL" ? uPlot.paths.stepped({ align: 1 }) : undefined,
+          paths: uPlot.paths.stepped({ align: 1 }),
           points: { show: false },
           value: (u, v) => formatted(sig, v),
         });
@@ -179,11 +238,18 @@
         yAxis.splits = () => [0, 1];
         yAxis.values = (u, splits) => splits.map((v) => (v ? "TRUE" : "FALSE"));
       } else if (first.type === "BYTE") {
-        yAxis.values = (u, splits) => splits.map((v) => (Number.isInteger(v) ? formatted(first, v) : ""));
+        // Ticks at the values that occur (a constant byte: one tick), or,
+        // when there are many, at 0 and the bit values.
+        const seen = [...new Set(chart.data[lane.members[0] + 1].filter((v) => v != null))].sort((a, b) => a - b);
+        const lo = seen.length ? seen[0] : 0, hi = seen.length ? seen[seen.length - 1] : 1;
+        const ticks = seen.length && seen.length <= 8 ? seen : [0, 1, 2, 4, 8, 16, 32, 64, 128].filter((v) => v >= lo && v <= hi);
+        opts.scales.y = { range: () => (hi > lo ? [lo - (hi - lo) * 0.1, hi + (hi - lo) * 0.1] : [lo - 1, lo + 1]) };
+        yAxis.splits = () => ticks;
+        yAxis.values = (u, splits) => splits.map((v) => byteText(v));
       }
       opts.axes.push(yAxis);
       const data = padded(lane.members.map((k) => chart.data[k + 1]));
-      const el = element("div", { class: "lane", "data-draw": lane.step ? "steps" : "lines" });
+      const el = element("div", { class: "lane", "data-draw": "steps" });
       box.append(el);
       const u = new uPlot(opts, data, el);
       group.lanes.push(u);
@@ -194,16 +260,27 @@
     result.points = times.filter((t, j) => chart.data.slice(1).some((c) => c[j] != null)).length;
 
     if (hasMarkers) {
+      // One column per time that has marks: of the checks there the worst is
+      // drawn (a failure over a pass), of the echo and notes a note over an
+      // echo, and the failed kind is drawn last, on top of everything; the
+      // legend lists every mark at the cursor's time.
       const kinds = [
         { kind: "pass", label: "expectation met", y: 2, colour: "#2e7d32", size: 7 },
-        { kind: "fail", label: "expectation failed", y: 2, colour: "#d50000", size: 13 },
         { kind: "echo", label: "echo", y: 1, colour: "#546e7a", size: 7 },
         { kind: "note", label: "note", y: 1, colour: "#ef6c00", size: 9 },
+        { kind: "fail", label: "expectation failed", y: 2, colour: "#d50000", size: 13 },
       ];
-      const x = [t0, ...markers.map((m) => m.t), t1];
-      const order = x.map((t, j) => j).sort((a, b) => x[a] - x[b]);
-      const sortedX = order.map((j) => x[j]);
-      const at = order.map((j) => (j === 0 || j === x.length - 1 ? null : markers[j - 1]));
+      const beats = { pass: "fail", echo: "note" };
+      const groups = new Map();
+      for (const m of markers) {
+        if (!groups.has(m.t)) groups.set(m.t, []);
+        groups.get(m.t).push(m);
+      }
+      const instants = [...groups.keys()].sort((a, b) => a - b);
+      // The lane spans the run as the others do, without a second column at a time that has marks.
+      const x = instants.slice(), at = instants.map((t) => groups.get(t));
+      if (x[0] > t0) { x.unshift(t0); at.unshift(null); }
+      if (x[x.length - 1] < t1) { x.push(t1); at.push(null); }
       const opts = common(150, true);
       opts.series = [{ label: "t", value: (u, v) => v == null ? "–" : v + " s" }];
       const columns = [];
@@ -211,20 +288,28 @@
         opts.series.push({
           label: k.label, stroke: k.colour, fill: k.colour, paths: () => null,
           points: { show: true, size: k.size, stroke: k.colour, fill: k.colour },
-          value: (u, v, si, idx) => (idx == null || v == null || !at[idx] ? "" : at[idx].place + " " + at[idx].text),
+          value: (u, v, si, idx) => (idx == null || !at[idx] ? "" :
+            at[idx].filter((m) => m.kind === k.kind).map((m) => m.place + " " + m.text).join("; ")),
         });
-        columns.push(at.map((m) => (m && m.kind === k.kind ? k.y : null)));
+        columns.push(at.map((ms) => (ms && ms.some((m) => m.kind === k.kind) &&
+          !(beats[k.kind] && ms.some((m) => m.kind === beats[k.kind])) ? k.y : null)));
       }
       opts.scales.y = { range: [0.4, 2.6] };
       opts.axes.push({ scale: "y", size: 80, label: "events", font: "11px system-ui, sans-serif", splits: () => [1, 2],
         values: (u, splits) => splits.map((v) => (v === 2 ? "checks" : "echo, note")) });
       const el = element("div", { class: "lane markers" });
       box.append(el);
-      const u = new uPlot(opts, [sortedX, ...columns], el);
+      const u = new uPlot(opts, [x, ...columns], el);
       group.lanes.push(u);
       result.lanes.push(u);
       result.markerLane = u;
+      result.marksAt = at;  // per column of the lane, the marks at its time
     }
+    result.fit = () => { for (const u of group.lanes) if (u.width !== width()) u.setSize({ width: width(), height: u.height }); };
+    result.zoomTo = (t) => {
+      const w = Math.max((t1 - t0) / 50, 0.5);
+      setX(t - w, t + w);
+    };
     window.addEventListener("resize", () => { for (const u of group.lanes) u.setSize({ width: width(), height: u.height }); });
     return result;
   }
