@@ -24,6 +24,9 @@ bool PrintedOutput::check() {
   if (lost_) return true;
   if (!std::ferror(out_)) return false;
   lost_ = true;
+  // The failed write's own reason, if errno still holds one a write gives.
+  for (int e : {EPIPE, ENOSPC, EIO, EBADF, EFBIG})
+    if (errno == e) errno_ = e;
   // From now on the stream writes to the null device: nothing more is
   // tried on the closed one, and nothing fails again.
 #if defined(_WIN32)
