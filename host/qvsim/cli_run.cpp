@@ -80,7 +80,8 @@ const char* kRunUsage =
     "                        report is made (slower; results are the same)\n"
     "\n"
     "The scenario language is in the README. Exit status: 0 all passed, 1 a\n"
-    "failure, 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
+    "failure (or a crashed worker, or an output that could not be written, standard\n"
+    "output included), 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
     "nothing, 5 interrupted.\n";
 
 struct Options {

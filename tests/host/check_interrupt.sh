@@ -159,7 +159,8 @@ expect_out "^0 passed, 0 failed, 2 interrupted\$" "Ctrl-C to -j 2"
 expect_junit 'tests="2" failures="0" errors="2"' "Ctrl-C to -j 2"
 no_leftovers "Ctrl-C to -j 2"
 
-# A worker that crashes: an error of its file, whatever the others did.
+# A worker that crashes: an error of its file, whatever the others did
+# (SIGSEGV, or SIGABRT from a sanitizer that caught it).
 start run -j 2 --real-time --junit "$OUT/j.xml" --report "$OUT/r.html" "$PASS" "$LONG"
 worker_folder
 wait_for 'grep -q "^PASS " "$d/0.out" 2>/dev/null && [ -n "$(pgrep -P "$pid")" ]'
@@ -169,7 +170,7 @@ finish
 what="a crashed worker"
 expect_status 1 "$what"
 expect_out "^PASS [^ ]*source_lost.qvs: " "$what"
-expect_out "^ERROR [^ ]*long_slow.qvs: its worker crashed: signal 11" "$what"
+expect_out "^ERROR [^ ]*long_slow.qvs: its worker crashed: signal (11|6) " "$what"
 expect_out "^1 passed, 0 failed, 1 error\$" "$what"
 grep -q "INTERRUPTED" "$OUT/out" && fail "$what: reported as interrupted"
 expect_junit 'tests="2" failures="0" errors="1"' "$what"
