@@ -274,17 +274,17 @@ int run(int argc, char** argv) {
   if (!o.report.empty()) report = std::make_unique<HtmlReport>(module, signals);
 
   const EpdbEntry* e = module.entry();
-  char banner[1024];
-  std::snprintf(banner, sizeof banner, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s",
-                o.module_path.c_str(), e->instanceName ? e->instanceName : "?", module.version_text().c_str(),
-                static_cast<unsigned>(kTicksPerSecond), e->instanceSize, format_duration(*period_ns).c_str());
+  const std::string banner = o.module_path + ": program " + (e->instanceName ? e->instanceName : "?") + ", version " +
+                             module.version_text() + ", " + std::to_string(kTicksPerSecond) + " ticks/s, " +
+                             std::to_string(e->instanceSize) + " bytes of instance data, cycle period " +
+                             format_duration(*period_ns);
   // Every file and option has been checked: only now do workers start.
   if (parallel)
     return run_parallel({o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit, o.report, banner});
   // A closed standard output loses what is printed, never the files.
   ignore_broken_pipes();
   PrintedOutput printed(out);
-  std::fprintf(out, "%s\n", banner);
+  std::fprintf(out, "%s\n", banner.c_str());
   if (!o.shard.empty() && o.files.empty()) std::fprintf(out, "shard %s: no files in this slice\n", o.shard.c_str());
 
   Dispatcher dispatcher(module);

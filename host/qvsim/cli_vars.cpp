@@ -59,9 +59,10 @@ int vars(int argc, char** argv) {
   if (!load(module_path, map_path, false, loaded)) return kBad;
   const VariableMap& map = *loaded.map;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  std::string table;
+  size_t matched = 0;
   for (const Variable& v : map.variables()) {
     if (!filter.empty() && upper(v.name).find(filter) == std::string::npos) continue;
+    ++matched;
     const std::string initial = literal(Value{v.type, v.initial});
     if (json) {
       nlohmann::ordered_json j;
@@ -80,12 +81,10 @@ int vars(int argc, char** argv) {
     }
     std::string about = v.meaning;
     if (!v.feeds.empty()) about += (about.empty() ? "" : "; ") + v.feeds;
-    char line[1024];
-    std::snprintf(line, sizeof line, "%-26s 0x%03X %-5s %-9s %-12s %s\n", v.name.c_str(), v.offset, type_name(v.type),
-                  role_name(v.role), initial.c_str(), about.c_str());
-    table += line;
+    std::printf("%-26s 0x%03X %-5s %-9s %-12s %s\n", v.name.c_str(), v.offset, type_name(v.type), role_name(v.role),
+                initial.c_str(), about.c_str());
   }
-  if (list.empty() && table.empty()) {
+  if (matched == 0) {
     std::string message = "qvsim: vars: no name contains " + qvsim::quoted(shown);
     const auto near = map.similar(shown);
     for (size_t i = 0; i < near.size(); ++i) message += (i ? ", " : " (did you mean ") + near[i];
@@ -98,8 +97,6 @@ int vars(int argc, char** argv) {
     j["version"] = kVarsVersion;
     j["variables"] = std::move(list);
     std::printf("%s\n", j.dump(2).c_str());
-  } else {
-    std::fputs(table.c_str(), stdout);
   }
   return 0;
 }
