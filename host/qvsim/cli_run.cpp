@@ -329,12 +329,14 @@ int run(int argc, char** argv) {
     if (l) dispatcher.subscribe(l);
 
   ExitStatus status = ExitStatus::Passed;
+  size_t ran = 0;
   for (const Scenario& s : scenarios) {
     if (g_interrupt) break;
     status = combine(status, exit_status(runner.run(s).outcome));
+    ++ran;
   }
   // Interrupted before a scenario began is interrupted all the same.
-  if (g_interrupt) status = combine(status, ExitStatus::Interrupted);
+  if (ran < scenarios.size()) status = combine(status, ExitStatus::Interrupted);
   if (trace && g_interrupt) {
     const Where& w = runner.where();
     trace->mark_incomplete("the run was interrupted at " + (w.scenario ? w.scenario->path : std::string("?")) + ":" +
