@@ -12,9 +12,15 @@ int coverage(int argc, char** argv);  // qvsim coverage
 int serve(int argc, char** argv);     // qvsim serve
 int dap(int argc, char** argv);       // qvsim dap
 
-// qvsim run -j: the files in worker processes (options: the run's own, files
-// aside); returns the run's exit status.
-int run_parallel(const std::string& self, const std::vector<std::string>& options, const std::vector<std::string>& files,
-                 unsigned jobs, const std::string& junit, const std::string& report);
+// qvsim run -j: the files, every one checked already, in worker processes;
+// returns the run's exit status.
+struct ParallelRun {
+  std::vector<std::string> options;  // the run's own, for each worker (files, -j, --junit, --report aside)
+  std::vector<std::string> files;
+  unsigned jobs = 1;
+  std::string junit, report;  // the run's files, or empty
+  std::string banner;         // the line a run starts with (the module and program)
+};
+int run_parallel(const ParallelRun& run);
 
 }  // namespace qvsim::cli

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "condition.h"
 #include "loader/dynamic_library.h"
+#include "values.h"
 
 namespace qvsim::cli {
 
@@ -67,6 +69,24 @@ bool cycle_range(const std::string& text, uint64_t& from, uint64_t& to) {
   if (a == 0 || b < a) return false;
   from = a, to = b;
   return true;
+}
+
+bool shard(const std::string& text, std::vector<std::string>& files) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  const auto n = parse_digits(text.substr(slash + 1), 1, 1'000'000);
+  const auto k = n ? parse_digits(text.substr(0, slash), 1, *n) : std::nullopt;
+  if (!k) return false;
+  std::vector<std::string> mine;
+  for (size_t i = *k - 1; i < files.size(); i += *n) mine.push_back(files[i]);
+  files = std::move(mine);
+  return true;
+}
+
+bool can_write_later(const std::string& path, bool& created) {
+  std::error_code ec;
+  created = !std::filesystem::exists(path, ec);
+  return static_cast<bool>(std::ofstream(path, std::ios::binary | std::ios::app));
 }
 
 }  // namespace qvsim::cli

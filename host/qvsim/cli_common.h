@@ -31,4 +31,12 @@ bool names(const VariableMap& map, const std::string& list, const char* option, 
 // "3" or "3-5" as a cycle range.
 bool cycle_range(const std::string& text, uint64_t& from, uint64_t& to);
 
+// --shard K/N: the K-th of N slices of the files (every N-th from the K-th);
+// false if text is not K/N with 1 <= K <= N.
+bool shard(const std::string& text, std::vector<std::string>& files);
+
+// Whether a file can be written at path, found without changing a file
+// that is there (it is created, empty, if there is none: created says so).
+bool can_write_later(const std::string& path, bool& created);
+
 }  // namespace qvsim::cli

@@ -27,6 +27,7 @@
 #include "qv32/qvbifoff_host.h"
 #include "qv32/qvoosoff_host.h"
 #include "scenario.h"
+#include "standard_output.h"
 #include "state.h"
 #include "svg_chart.h"
 #include "watch_table.h"
@@ -80,7 +81,8 @@ const char* kRunUsage =
     "                        report is made (slower; results are the same)\n"
     "\n"
     "The scenario language is in the README. Exit status: 0 all passed, 1 a\n"
-    "failure, 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
+    "failure (or a crashed worker, or an output that could not be written, standard\n"
+    "output included), 2 bad input, 3 halted at a breakpoint, 4 a scenario checked\n"
     "nothing, 5 interrupted.\n";
 
 struct Options {
@@ -90,16 +92,6 @@ struct Options {
   bool real_time = false, gate_open = false;
   std::vector<std::string> files;
 };
-
-
-// The program's own file, for -j's workers.
-std::string argv0() {
-#if defined(_WIN32)
-  return "qvsim.exe";
-#else
-  return "qvsim";
-#endif
-}
 
 std::string e_name(const LoadedModule& m) { return m.entry()->instanceName ? m.entry()->instanceName : "?"; }
 
@@ -150,23 +142,14 @@ int run(int argc, char** argv) {
     } else o.files.push_back(a);
   }
   constexpr int kBad = static_cast<int>(ExitStatus::BadInput);
-  if (!o.shard.empty()) {
-    unsigned k = 0, n = 0;
-    char slash = 0, extra = 0;
-    if (std::sscanf(o.shard.c_str(), "%u%c%u%c", &k, &slash, &n, &extra) != 3 || slash != '/' || n == 0 || k == 0 || k > n) {
-      std::fprintf(stderr, "qvsim: --shard '%s' is not K/N with 1 <= K <= N\n", o.shard.c_str());
-      return kBad;
-    }
-    std::vector<std::string> mine;
-    for (size_t i = k - 1; i < o.files.size(); i += n) mine.push_back(o.files[i]);
-    o.files = std::move(mine);
-    if (o.files.empty()) {
-      std::printf("0 passed, 0 failed (shard %s has no file)\n", o.shard.c_str());
-      return 0;
-    }
-  }
   if (o.files.empty()) {
     std::fprintf(stderr, "qvsim: no scenario file given (see qvsim run --help)\n");
+    return kBad;
+  }
+  // A slice may be empty (more slices than files): a run of nothing that
+  // says so, and writes its (empty) reports as any run does.
+  if (!o.shard.empty() && !shard(o.shard, o.files)) {
+    std::fprintf(stderr, "qvsim: --shard %s is not K/N with 1 <= K <= N\n", qvsim::quoted(o.shard).c_str());
     return kBad;
   }
   const bool jobs_ok = !o.jobs.empty() && o.jobs.size() <= 3 && o.jobs.find_first_not_of("0123456789") == std::string::npos &&
@@ -175,14 +158,11 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "qvsim: -j '%s' is not a number of worker processes (1 to 999)\n", o.jobs.c_str());
     return kBad;
   }
-  if (std::stoi(o.jobs) > 1 && o.files.size() > 1) {
-    if (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() || !o.save_state.empty() ||
-        !o.load_state.empty()) {
-      std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
-      return kBad;
-    }
-    return run_parallel(qvloader::executable_directory() + "/" + std::filesystem::path(argv0()).filename().string(),
-                        o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit, o.report);
+  const bool parallel = std::stoi(o.jobs) > 1 && o.files.size() > 1;
+  if (parallel && (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() ||
+                   !o.save_state.empty() || !o.load_state.empty())) {
+    std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
+    return kBad;
   }
   Loaded loaded;
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
@@ -285,14 +265,29 @@ int run(int argc, char** argv) {
       return kBad;
     }
   }
+  // A saved state is kept as it is until the new one is written.
+  bool state_created = false;
+  if (!o.save_state.empty() && !can_write_later(o.save_state, state_created)) {
+    std::fprintf(stderr, "qvsim: cannot write the state %s\n", o.save_state.c_str());
+    return kBad;
+  }
   if (!o.svg.empty()) svg = std::make_unique<SvgChart>(module, signals);
   std::unique_ptr<HtmlReport> report;
   if (!o.report.empty()) report = std::make_unique<HtmlReport>(module, signals, &map, identify_run(module, o.module_path, o.map_path));
 
   const EpdbEntry* e = module.entry();
-  std::fprintf(out, "%s: program %s, version %s, %u ticks/s, %u bytes of instance data, cycle period %s\n",
-               o.module_path.c_str(), e->instanceName ? e->instanceName : "?", module.version_text().c_str(),
-               static_cast<unsigned>(kTicksPerSecond), e->instanceSize, format_duration(*period_ns).c_str());
+  const std::string banner = o.module_path + ": program " + (e->instanceName ? e->instanceName : "?") + ", version " +
+                             module.version_text() + ", " + std::to_string(kTicksPerSecond) + " ticks/s, " +
+                             std::to_string(e->instanceSize) + " bytes of instance data, cycle period " +
+                             format_duration(*period_ns);
+  // Every file and option has been checked: only now do workers start.
+  if (parallel)
+    return run_parallel({o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit, o.report, banner});
+  // A closed standard output loses what is printed, never the files.
+  ignore_broken_pipes();
+  PrintedOutput printed(out);
+  std::fprintf(out, "%s\n", banner.c_str());
+  if (!o.shard.empty() && o.files.empty()) std::fprintf(out, "shard %s: no files in this slice\n", o.shard.c_str());
 
   Dispatcher dispatcher(module);
   // An interrupt ends the running scenario after its cycle; the results so
@@ -316,7 +311,7 @@ int run(int argc, char** argv) {
   if (!o.record.empty()) {
     RunSetting setting{o.module_path, std::filesystem::path(o.module_path).replace_extension(".vars").string(),
                        module.version_text(), e->instanceName ? e->instanceName : "?", {}, *period_ns, clock_start,
-                       o.gate_open || !o.coverage.empty()};
+                       o.gate_open || !o.coverage.empty(), o.load_state, o.break_at, o.break_cycles, o.breakpoints, o.shard};
     if (!o.map_path.empty()) setting.map_path = o.map_path;
     setting.platform_libraries = {qvloader::path_of_library_holding(reinterpret_cast<const void*>(&qvbif_clock_set)),
                                   qvloader::path_of_library_holding(reinterpret_cast<const void*>(&qvoos_set_sink))};
@@ -332,14 +327,18 @@ int run(int argc, char** argv) {
   if (bp_from) view = std::make_unique<BreakpointView>(module, map, bp_from, bp_to, out);
   if (!watch.empty()) watch_table = std::make_unique<WatchTable>(module, watch, out);
   for (Listener* l : std::initializer_list<Listener*>{view.get(), break_at.get(), watch_table.get(), trace.get(),
-                                                      svg.get(), report.get(), &console})
+                                                      svg.get(), report.get(), &console, &printed})
     if (l) dispatcher.subscribe(l);
 
   ExitStatus status = ExitStatus::Passed;
+  size_t ran = 0;
   for (const Scenario& s : scenarios) {
     if (g_interrupt) break;
     status = combine(status, exit_status(runner.run(s).outcome));
+    ++ran;
   }
+  // Interrupted before a scenario began is interrupted all the same.
+  if (ran < scenarios.size()) status = combine(status, ExitStatus::Interrupted);
   if (trace && g_interrupt) {
     const Where& w = runner.where();
     trace->mark_incomplete("the run was interrupted at " + (w.scenario ? w.scenario->path : std::string("?")) + ":" +
@@ -373,6 +372,9 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "qvsim: cannot save the state: %s\n", why.c_str());
       status = combine(status, ExitStatus::Failed);
     }
+  } else if (!o.save_state.empty() && state_created) {
+    std::error_code ec;
+    std::filesystem::remove(o.save_state, ec);  // made empty by the check, and never written
   }
   if (junit && !junit->write(o.junit, error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
@@ -383,6 +385,10 @@ int run(int argc, char** argv) {
     status = combine(status, ExitStatus::Failed);
   }
   console.print_summary();
+  if (printed.lost()) {
+    std::fprintf(stderr, "qvsim: %s\n", printed.message().c_str());
+    status = combine(status, ExitStatus::Failed);
+  }
   return static_cast<int>(status);
 }
 

@@ -157,11 +157,14 @@ bool JunitReport::merge(const std::vector<Part>& parts, const std::string& path,
   for (const Part& p : parts) {
     const size_t suite = p.xml.find("<testsuite ");
     const size_t from = p.xml.find("    <testcase"), to = p.xml.rfind("</testcase>");
-    if (suite == std::string::npos || from == std::string::npos || to == std::string::npos) {
+    const bool no_case = suite == std::string::npos || from == std::string::npos || to == std::string::npos;
+    if (no_case || (!p.error.empty() && p.type != "interrupted")) {
       ++t.tests, ++t.errors;
+      const std::string message = !p.error.empty() ? p.error
+                                  : "the worker that ran it wrote no result (exit status " + std::to_string(p.status) + ")";
       cases += "    <testcase classname=\"qvsim\" name=\"" + xml_text(p.file) + "\">\n      <error message=\"" +
-               "the worker that ran it wrote no result (exit status " + std::to_string(p.status) +
-               ")\" type=\"no result\"/>\n    </testcase>\n";
+               xml_text(message) + "\" type=\"" + xml_text(p.type.empty() ? "no result" : p.type) +
+               "\"/>\n    </testcase>\n";
       continue;
     }
     const std::string head = p.xml.substr(suite, p.xml.find('>', suite) - suite);

@@ -31,6 +31,10 @@ class JunitReport : public Listener {
   struct Part {
     std::string file, xml;
     int status = 0;
+    // Why its worker gave no result (a crash, a start that failed), with the
+    // error's type: the file is that error, whatever its worker wrote. An
+    // "interrupted" one stands only where the worker wrote no case.
+    std::string error, type;
   };
   // One file of the workers' cases in the files' order, named as this
   // process's run (its command line and shard); a worker that wrote no case

@@ -66,6 +66,21 @@ bool RunRecord::write(const std::string& path, std::string& error) const {
   j["cycle period"] = format_duration(setting_.period_ns);
   j["clock start ticks"] = setting_.clock_start;
   j["gate open"] = setting_.gate_open;
+  // What else decides the results: where the run started, where it halts,
+  // which cycles report every element, and which slice of the files it is.
+  auto given = [](const std::string& text) { return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text); };
+  if (setting_.load_state.empty()) {
+    j["load state"] = nullptr;
+  } else {
+    auto state = file(setting_.load_state);
+    if (!state) return false;
+    j["load state"] = *state;
+  }
+  j["break at"] = setting_.break_at.empty()
+                      ? nlohmann::ordered_json()
+                      : nlohmann::ordered_json{{"target", setting_.break_at}, {"cycles", given(setting_.break_cycles)}};
+  j["breakpoints"] = given(setting_.breakpoints);
+  j["shard"] = given(setting_.shard);
   nlohmann::ordered_json scenarios = nlohmann::ordered_json::array();
   for (const Entry& e : entries_) {
     auto s = file(e.scenario->path);

@@ -1,10 +1,14 @@
 // --record: what a run was made of and what it gave, as JSON, so that a
 // result can be traced to exactly what produced it: the module, its map and
 // both platform libraries with their SHA-256, the module's version record,
-// the host's version, the cycle period and clock start, every scenario file
-// and every file it included or played with its SHA-256, the forced values,
-// whether the gate was open, and the result of each scenario. Two runs of
-// the same inputs give the same record apart from its date.
+// the host's version, the cycle period and clock start, the saved state it
+// started from with its SHA-256, the --break-at target and cycles, the
+// --breakpoints cycles, the shard, every scenario file and every file it
+// included or played with its SHA-256, the forced values, whether the gate
+// was open, and the result of each scenario. Options that only choose what
+// is shown or written (--watch, --signals, the output files) or how fast
+// (--real-time) change no result and are left out. Two runs of the same
+// inputs give the same record apart from its date.
 #pragma once
 
 #include <string>
@@ -20,6 +24,8 @@ struct RunSetting {
   std::vector<std::string> platform_libraries;
   int64_t period_ns = 0, clock_start = 0;
   bool gate_open = false;
+  std::string load_state;  // the saved state the scenario started from, or empty
+  std::string break_at, break_cycles, breakpoints, shard;  // as given, or empty
 };
 
 class RunRecord : public Listener {

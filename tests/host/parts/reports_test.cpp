@@ -286,7 +286,7 @@ TEST_F(Host, AMergedJunitCountsAWorkerThatWroteNothingAsAnError) {
   std::string error;
   const std::string worker = (dir_ / "worker.xml").string(), merged = (dir_ / "merged.xml").string();
   ASSERT_TRUE(one.write(worker, error)) << error;
-  ASSERT_TRUE(qvsim::JunitReport::merge({{"a.qvs", slurp(worker), 0}, {"b.qvs", "", 2}}, merged, error)) << error;
+  ASSERT_TRUE(qvsim::JunitReport::merge({{"a.qvs", slurp(worker), 0, {}, {}}, {"b.qvs", "", 2, {}, {}}}, merged, error)) << error;
   const std::string xml = slurp(merged);
   EXPECT_NE(xml.find("<testsuite name=\"qvsim PROG\" tests=\"2\" failures=\"0\" errors=\"1\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("hostname=\"h1\""), std::string::npos) << xml;
