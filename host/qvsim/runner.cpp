@@ -55,14 +55,41 @@ void Runner::report(const Command& c, bool passed, const std::string& message, S
 }
 
 void Runner::apply_inputs(bool at_start) {
-  // A played table: every row whose time has come, the last one holding.
-  const int64_t now = module_.time_ns() + (at_start ? 0 : module_.period_ns());
+  // A played table: the last row whose time has come holds before every
+  // cycle, so that neither an init nor a restore loses it.
+  const int64_t period = at_start ? 0 : module_.period_ns();
+  int64_t now = 0;
+  if (__builtin_add_overflow(module_.time_ns(), period, &now)) now = INT64_MAX;
   for (Playing& p : playing_) {
-    while (p.next < p.table->rows.size() && p.start_ns + p.table->rows[p.next].time_ns <= now) {
-      const auto& row = p.table->rows[p.next++];
-      for (size_t k = 0; k < p.table->columns.size(); ++k) module_.write(*p.table->columns[k], row.values[k]);
-    }
+    const int64_t since = now - p.start_ns;  // both from 0 up, now the later
+    while (p.next < p.table->rows.size() && p.table->rows[p.next].time_ns <= since) ++p.next;
+    if (p.next == 0) continue;
+    const auto& row = p.table->rows[p.next - 1];
+    for (size_t k = 0; k < p.table->columns.size(); ++k)
+      if (p.plays[k]) module_.write(*p.table->columns[k], row.values[k]);
   }
+}
+
+bool Runner::cycles_for(const Command& c, int64_t ns, uint64_t& n, ScenarioResult& r) {
+  const int64_t period = module_.period_ns();
+  n = static_cast<uint64_t>(ns / period);
+  if (ns % period == 0) return true;
+  // The reader checks every duration against the period its line will
+  // have; a scenario that was checked at another period stops here rather
+  // than run fewer cycles than it says.
+  ++r.expectations;
+  report(c, false, format_duration(ns) + " is not a whole number of cycles at the period in force (" +
+                       format_duration(period) + "); the scenario stops",
+         r);
+  halted_ = true;
+  return false;
+}
+
+void Runner::time_out_of_range() {
+  time_exhausted_ = true;
+  dispatcher_.each([&](Listener& l) {
+    l.on_note(where_, "simulated time or the runtime clock would pass its largest value; the scenario stops here");
+  });
 }
 
 void Runner::step_ramps() {
@@ -93,7 +120,10 @@ bool Runner::cycle() {
   const uint64_t n = module_.cycles() + 1;
   Where next = where_;
   next.cycle = n;
-  next.time_ns = module_.time_ns() + module_.period_ns();
+  if (__builtin_add_overflow(module_.time_ns(), module_.period_ns(), &next.time_ns)) {
+    time_out_of_range();
+    return false;
+  }
   dispatcher_.each([&](Listener& l) { l.on_cycle_start(next); });
   if (options_.real_time) std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(next.time_ns));
   const bool gate = dispatcher_.wants_reports(n);
@@ -102,10 +132,7 @@ bool Runner::cycle() {
   module_.set_gate(false);
   dispatcher_.clear_stack();
   if (!ran) {
-    time_exhausted_ = true;
-    dispatcher_.each([&](Listener& l) {
-      l.on_note(where_, "simulated time or the runtime clock would pass its largest value; the scenario stops here");
-    });
+    time_out_of_range();
     return false;
   }
   where_.cycle = module_.cycles();
@@ -237,20 +264,26 @@ ScenarioResult Runner::run(const Scenario& s) {
         break;
       case Command::Release: forcing_.release(*c.var); break;
       case Command::ReleaseAll: forcing_.release_all(); break;
-      case Command::Ramp:
-        if (ramping(c.var)) {
-          write_conflict(c, r);
-          break;
+      case Command::Ramp: {
+        uint64_t steps = 0;
+        if (ramping(c.var)) write_conflict(c, r);
+        else if (cycles_for(c, c.duration_ns, steps, r)) {
+          module_.write(*c.var, c.value.raw);
+          ramps_.push_back({c.var, c.value, c.to, steps, 0});
         }
-        module_.write(*c.var, c.value.raw);
-        ramps_.push_back({c.var, c.value, c.to, cycles_for(c.duration_ns), 0});
         break;
+      }
       case Command::Play:
-        playing_.push_back({c.table, module_.time_ns(), 0});
+        // A name played again is the later table's from now on.
+        for (Playing& p : playing_)
+          for (size_t k = 0; k < p.table->columns.size(); ++k)
+            for (const Variable* v : c.table->columns) p.plays[k] = p.plays[k] && p.table->columns[k] != v;
+        playing_.push_back({c.table, module_.time_ns(), 0, std::vector<bool>(c.table->columns.size(), true)});
         apply_inputs(true);
         break;
       case Command::Run: {
-        const uint64_t n = c.cycles ? c.cycles : cycles_for(c.duration_ns);
+        uint64_t n = c.cycles;
+        if (!n && !cycles_for(c, c.duration_ns, n, r)) break;
         for (uint64_t i = 0; i < n && cycle(); ++i) {
         }
         break;
@@ -269,8 +302,8 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::Wait: {
         ++r.expectations;
         const int64_t start = module_.time_ns();
-        const uint64_t n = cycles_for(c.duration_ns);
-        const uint64_t earliest = c.from_ns >= 0 ? cycles_for(c.from_ns) : 0;
+        uint64_t n = 0, earliest = 0;
+        if (!cycles_for(c, c.duration_ns, n, r) || (c.from_ns >= 0 && !cycles_for(c, c.from_ns, earliest, r))) break;
         // The last change of each variable of the condition, for a failure.
         const auto vars = c.condition.variables();
         std::vector<Value> before;
@@ -322,7 +355,8 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::Hold: {
         ++r.expectations;
         const int64_t start = module_.time_ns();
-        const uint64_t n = cycles_for(c.duration_ns);
+        uint64_t n = 0;
+        if (!cycles_for(c, c.duration_ns, n, r)) break;
         bool failed = false;
         for (uint64_t k = 0; k < n && cycle(); ++k) {
           if (failed || holds(c.condition, reader)) continue;

@@ -250,6 +250,19 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
   return std::nullopt;
 }
 
+bool is_writable_raw(VarType t, uint32_t size, uint64_t raw) {
+  const uint32_t width = t == VarType::Time                          ? 8
+                         : t == VarType::Dint || t == VarType::Real  ? 4
+                         : t == VarType::Int || t == VarType::Uint   ? 2
+                                                                     : 1;
+  if (size != width || (width < 8 && raw >> (8 * width) != 0)) return false;
+  if (t == VarType::Real) {
+    const bool nan = (raw & 0x7F800000u) == 0x7F800000u && (raw & 0x007FFFFFu) != 0;
+    return !nan || raw == 0x7FC00000u || raw == 0xFFC00000u;
+  }
+  return true;
+}
+
 std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::string& error) {
   const auto n = parse_integer(text);
   const uint64_t limit = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
