@@ -197,7 +197,7 @@ class FileReader {
         // The body's commands are counted once already; its copies before
         // they are made.
         if (!limits_.take(body.size() * (n - 1))) {
-          fail(l, "repeat " + w[1] + " stops here: " + ExpansionLimits::expanded_limit());
+          fail(l, "repeat " + w[1] + " " + ExpansionLimits::expanded_limit());
           stop_ = true;
           return false;
         }
@@ -211,7 +211,7 @@ class FileReader {
       if (auto c = parse_command(l)) {
         // The scenario file's own lines outside repeat are not limited.
         if ((depth > 0 || nested > 0) && !limits_.take(1)) {
-          fail(l, ExpansionLimits::expanded_limit());
+          fail(l, "here the scenario " + ExpansionLimits::expanded_limit());
           stop_ = true;
           return false;
         }

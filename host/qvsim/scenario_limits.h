@@ -25,7 +25,8 @@ struct ExpansionLimits {
     return true;
   }
   static std::string expanded_limit() {
-    return "the scenario's repeat and include blocks would produce more than " + std::to_string(kExpanded) + " commands";
+    return "expands past " + std::to_string(kExpanded) +
+           " commands made by repeat and include (the scenario file's own lines are not limited)";
   }
 };
 
