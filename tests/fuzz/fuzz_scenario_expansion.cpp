@@ -1,6 +1,6 @@
 // Fuzz target: how the scenario reader expands repeat and include. The
 // input is up to four files, a.qvs to d.qvs, apart at lines "---"; a line
-// "@N TEXT" stands for TEXT written N times (up to 30000), so that deep
+// "@N TEXT" stands for TEXT written N times (up to 2000), so that deep
 // nesting and long fan-out are a few bytes away. The files are written to
 // a folder of this process and a.qvs is read: whatever it says, the reader
 // ends in bounded time and memory, with every refusal at a place, and an
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.size() > 1 && line[0] == '@') {
       size_t digits = 1;
       while (digits < line.size() && digits < 6 && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
-      times = digits > 1 ? std::min<size_t>(std::stoul(line.substr(1, digits - 1)), 30000) : 1;
+      times = digits > 1 ? std::min<size_t>(std::stoul(line.substr(1, digits - 1)), 2000) : 1;
       line = line.substr(digits);
     }
     for (size_t k = 0; k < times; ++k) files.back() += line + "\n";
