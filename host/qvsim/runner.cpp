@@ -92,22 +92,52 @@ void Runner::time_out_of_range() {
   });
 }
 
+namespace {
+
+// A value of an integer type (TIME in ticks) as a signed number.
+int64_t signed_value(const Value& v) {
+  switch (v.type) {
+    case VarType::Int: return static_cast<int16_t>(v.raw);
+    case VarType::Dint: return static_cast<int32_t>(v.raw);
+    case VarType::Time: return static_cast<int64_t>(v.raw);
+    default: return static_cast<int64_t>(v.raw);
+  }
+}
+
+// Step k of n from a to b in the variable's type: a whole number exactly,
+// rounded half away from zero; a REAL as the nearest float.
+uint64_t ramp_step(const Value& a, const Value& b, uint64_t k, uint64_t n) {
+  if (a.type == VarType::Real) {
+    const double x = numeric(a), y = numeric(b);
+    return std::bit_cast<uint32_t>(static_cast<float>(x + (y - x) * static_cast<double>(k) / static_cast<double>(n)));
+  }
+  const int64_t from = signed_value(a), to = signed_value(b);
+  const auto steps = static_cast<int64_t>(n), step = static_cast<int64_t>(k);  // n < 2^63: at most one a ms
+  int64_t d = 0, span = 0, value = 0;
+  if (!__builtin_sub_overflow(to, from, &d) && d != INT64_MIN && !__builtin_mul_overflow(d < 0 ? -d : d, 2 * steps, &span)) {
+    const int64_t num = d * step, q = num / steps, r = num % steps;
+    value = from + q + ((r < 0 ? -r : r) * 2 >= steps ? (num < 0 ? -1 : 1) : 0);
+  } else {
+    // Only a TIME ramp over most of its range: long double carries 64 bits.
+    const long double x = static_cast<long double>(from) +
+                          (static_cast<long double>(to) - from) * static_cast<long double>(k) / static_cast<long double>(n);
+    value = static_cast<int64_t>(std::llroundl(x));
+  }
+  const uint64_t mask = a.type == VarType::Time                             ? ~0ull
+                        : a.type == VarType::Dint                           ? 0xFFFFFFFFull
+                        : a.type == VarType::Int || a.type == VarType::Uint ? 0xFFFFull
+                                                                            : 0xFFull;
+  return static_cast<uint64_t>(value) & mask;
+}
+
+}  // namespace
+
 void Runner::step_ramps() {
   for (Ramp& ramp : ramps_) {
     if (ramp.done >= ramp.cycles) continue;
     const uint64_t k = ++ramp.done;
-    const double a = numeric(ramp.from), b = numeric(ramp.to);
-    const double x = a + (b - a) * static_cast<double>(k) / static_cast<double>(ramp.cycles);
-    Value v{ramp.var->type, 0};
-    if (k == ramp.cycles) v = ramp.to;  // the last step lands exactly on the end value
-    else if (v.type == VarType::Real) v.raw = std::bit_cast<uint32_t>(static_cast<float>(x));
-    else {
-      const auto n = static_cast<int64_t>(std::llround(x));
-      v.raw = static_cast<uint64_t>(n) & (v.type == VarType::Dint ? 0xFFFFFFFFull
-                                          : (v.type == VarType::Int || v.type == VarType::Uint) ? 0xFFFFull
-                                                                                                : 0xFFull);
-    }
-    module_.write(*ramp.var, v.raw);
+    // The last step lands exactly on the end value.
+    module_.write(*ramp.var, k == ramp.cycles ? ramp.to.raw : ramp_step(ramp.from, ramp.to, k, ramp.cycles));
   }
   std::erase_if(ramps_, [](const Ramp& r) { return r.done >= r.cycles; });
 }

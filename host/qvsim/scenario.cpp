@@ -632,6 +632,9 @@ std::string whole_cycle_hint(int64_t ns, int64_t period) {
   auto cycles = [&](int64_t n) {
     return format_duration(n * period) + " (" + std::to_string(n) + (n == 1 ? " cycle)" : " cycles)");
   };
+  // Near the end of the range the whole cycles above may not be a duration.
+  int64_t end = 0;
+  if (__builtin_mul_overflow(above, period, &end)) return cycles(below);
   return below > 0 ? cycles(below) + " or " + cycles(above) : cycles(above);
 }
 

@@ -123,6 +123,15 @@ std::vector<uint8_t> state_bytes(const SimState& s, const ModuleIdentity& id) {
 }
 
 bool write_state(const std::string& path, const SimState& s, const ModuleIdentity& id, std::string& error) {
+  // What the reader would refuse is not written (its counts are u32 too).
+  bool fits = s.forces.size() <= kMostItems && s.ramps.size() <= kMostItems && s.errors_total.size() <= kMostItems &&
+              s.errors_since_check.size() <= kMostItems;
+  for (const auto& f : s.forces) fits = fits && f.name.size() <= kLongestString;
+  for (const auto& r : s.ramps) fits = fits && r.name.size() <= kLongestString;
+  if (!fits) {
+    error = "the state holds more forces, ramps or error numbers than a state file keeps";
+    return false;
+  }
   const std::vector<uint8_t> bytes = state_bytes(s, id);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
