@@ -109,14 +109,27 @@ class FileReader {
  public:
   FileReader(const VariableMap& map, std::vector<std::string>& errors, Scenario& s) : map_(map), errors_(errors), s_(s) {}
 
-  void fail(const Line& at, const std::string& message) { errors_.push_back(at.where() + ": " + message + at.origin); }
+  void fail(const Line& at, const std::string& message) { note(at.where() + ": " + message + at.origin); }
+
+  // Every mistake up to a bound: a file included many times, each time
+  // with the same mistakes, stops the reading rather than fill memory.
+  void note(const std::string& message) {
+    if (stop_ && noted_ >= ExpansionLimits::kMistakes) return;
+    if (++noted_ > ExpansionLimits::kMistakes) {
+      errors_.push_back(message.substr(0, message.find(": ")) + ": more than " +
+                        std::to_string(ExpansionLimits::kMistakes) + " mistakes; the reading stops here");
+      stop_ = true;
+      return;
+    }
+    errors_.push_back(message);
+  }
 
   // Reads a file's commands into out, expanding repeat and include.
   bool read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                  std::vector<Command>& out) {
     std::string text, why;
     if (!read_text(path, text, why)) {
-      errors_.push_back(path + ": " + why + origin);
+      note(path + ": " + why + origin);
       return false;
     }
     return read_source(path, text, params, origin, depth, out);
@@ -208,17 +221,15 @@ class FileReader {
         if (!include(l, depth, out)) ok = false;
         continue;
       }
-      if (auto c = parse_command(l)) {
-        // The scenario file's own lines outside repeat are not limited.
-        if ((depth > 0 || nested > 0) && !limits_.take(1)) {
-          fail(l, "here the scenario " + ExpansionLimits::expanded_limit());
-          stop_ = true;
-          return false;
-        }
-        out.push_back(std::move(*c));
-      } else {
-        ok = false;
+      // The scenario file's own lines outside repeat are not limited; every
+      // other line counts, read well or not.
+      if ((depth > 0 || nested > 0) && !limits_.take(1)) {
+        fail(l, "here the scenario " + ExpansionLimits::expanded_limit());
+        stop_ = true;
+        return false;
       }
+      if (auto c = parse_command(l)) out.push_back(std::move(*c));
+      else ok = false;
     }
     return ok && !stop_;
   }
@@ -238,6 +249,7 @@ class FileReader {
     if (depth >= ExpansionLimits::kIncludeDepth) {
       fail(l, "includes nest deeper than " + std::to_string(ExpansionLimits::kIncludeDepth) +
                   " files (does a file include itself?)");
+      stop_ = true;
       return false;
     }
     if (++limits_.includes > ExpansionLimits::kIncludes) {
@@ -561,7 +573,7 @@ class FileReader {
       return out;
     };
     auto bad = [&](const std::string& message) {
-      errors_.push_back(path + ":" + std::to_string(number) + ": " + message + ", played from " + at.where() + at.origin);
+      note(path + ":" + std::to_string(number) + ": " + message + ", played from " + at.where() + at.origin);
       ok = false;
     };
     while (std::getline(in, raw)) {
@@ -623,6 +635,7 @@ class FileReader {
   std::vector<std::string>& errors_;
   Scenario& s_;
   ExpansionLimits limits_;
+  size_t noted_ = 0;
   bool stop_ = false;  // a limit was reached: nothing more is read
 };
 

@@ -2,7 +2,8 @@
 // anything is expanded. The lines written in the scenario file itself are
 // not limited (a long log of `qvsim serve` replays whatever its length);
 // what repeat and include make of lines is: their nesting, the files read
-// by include in all, and the commands they produce.
+// by include in all, and the commands they produce (an included line that
+// is no command counts as one). So are the mistakes told.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@ struct ExpansionLimits {
   static constexpr int kIncludeDepth = 16;         // files within files
   static constexpr size_t kIncludes = 1'000;       // include lines followed, in all
   static constexpr size_t kExpanded = 200'000;     // commands from included files and repeat blocks
+  static constexpr size_t kMistakes = 1'000;       // messages before the reading stops
 
   // The commands repeat and include have produced so far, and whether n more
   // fit; the words say which limit a refusal names.

@@ -147,11 +147,30 @@ TEST_F(Truth, ExpansionIsBoundedBeforeItIsMadeAndSaysWhichLimit) {
   ASSERT_EQ(nested.errors.size(), 1u) << nested.errors_text();
   EXPECT_TRUE(has(nested.errors[0], "scenario.qvs:65: repeat blocks nest deeper than 64")) << nested.errors[0];
 
+  // Three lines that include their own file: refused once, at the depth.
   const std::string self = file("self.qvs", "include self.qvs\ninclude self.qvs\ninclude self.qvs\n");
   std::vector<std::string> errors;
   EXPECT_FALSE(qvsim::parse_scenario(self, map(), {}, errors));
-  ASSERT_FALSE(errors.empty());
-  EXPECT_TRUE(has(errors.back(), "self.qvs:") && has(errors.back(), "more than 1000 include lines in all")) << errors.back();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(has(errors[0], "self.qvs:1: includes nest deeper than 16 files")) << errors[0];
+  // Fan-out without recursion: 12 x 12 x 12 includes of files of one line.
+  std::string twelve[3];
+  for (int i = 0; i < 12; ++i) twelve[0] += "include b.qvs\n", twelve[1] += "include c.qvs\n", twelve[2] += "include d.qvs\n";
+  const std::string wide = file("a.qvs", twelve[0]);
+  file("b.qvs", twelve[1]);
+  file("c.qvs", twelve[2]);
+  file("d.qvs", "echo leaf\n");
+  errors.clear();
+  EXPECT_FALSE(qvsim::parse_scenario(wide, map(), {}, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(has(errors[0], "c.qvs:5: the scenario follows more than 1000 include lines in all")) << errors[0];
+  // A file of mistakes included many times is told up to a bound.
+  std::string mistakes;
+  for (int i = 0; i < 400; ++i) mistakes += "nonsense\n";
+  file("bad.qvs", mistakes);
+  const HostRun told = parse("include bad.qvs\ninclude bad.qvs\ninclude bad.qvs\n");
+  EXPECT_EQ(told.errors.size(), qvsim::ExpansionLimits::kMistakes + 1);
+  EXPECT_TRUE(has(told.errors_text(), "bad.qvs:201: more than 1000 mistakes; the reading stops here"));
 
   // The multiplication is refused on the repeat line, before any copy.
   file("step.qvs", "repeat 1000\nrun 1 cycle\nend\n");
