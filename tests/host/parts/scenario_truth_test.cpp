@@ -193,6 +193,8 @@ TEST_F(Truth, AStateIsCheckedAsStrictlyAsAScenariosOwnValues) {
     const char* says;
   } cases[] = {
       {"a force outside its type", [](auto& s) { s.forces[0].raw = 0x1FF; }, "forces ERR_01 to the raw value 511"},
+      {"a TIME past the ticks a scenario writes", [](auto& s) { s.forces[0] = {"OO2_1.DIFF_TIME", 1ull << 63}; },
+       "forces OO2_1.DIFF_TIME to the raw value 9223372036854775808, which is no TIME"},
       {"a REAL NaN no scenario writes", [](auto& s) { s.forces[1].raw = 0x7F800001; }, "which is no REAL"},
       {"a force of a copy", [](auto& s) { s.forces[0].name = "AI_01.VALUE"; }, "forces AI_01.VALUE, which cannot be forced"},
       {"a force of no name", [](auto& s) { s.forces[0].name = "NOPE"; }, "'NOPE', which this map does not name"},
@@ -224,6 +226,14 @@ TEST_F(Truth, AStateIsCheckedAsStrictlyAsAScenariosOwnValues) {
   qvsim::SimState nan = sound_state();
   nan.forces[1].raw = 0xFFC00000;
   EXPECT_TRUE(reseal(nan, why)) << why;
+}
+
+TEST(TruthTimes, SimulatedTimeIsShownToTheNanosecondOverItsWholeRange) {
+  EXPECT_EQ(qvsim::format_seconds(INT64_MAX), "9223372036.854775807 s");
+  EXPECT_EQ(qvsim::format_seconds(INT64_MAX - 775'807), "9223372036.854 s");
+  EXPECT_EQ(qvsim::format_seconds(9'223'372'036'000'000'000), "9223372036.000 s");
+  EXPECT_EQ(qvsim::format_seconds(-1'500'000'000), "-1.500 s");
+  EXPECT_EQ(qvsim::format_seconds(8'100'000'001), "8.100000001 s");
 }
 
 TEST_F(Truth, OnlyARegularStateFileOfBoundedSizeIsRead) {
