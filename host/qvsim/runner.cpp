@@ -112,11 +112,15 @@ uint64_t ramp_step(const Value& a, const Value& b, uint64_t k, uint64_t n) {
     return std::bit_cast<uint32_t>(static_cast<float>(x + (y - x) * static_cast<double>(k) / static_cast<double>(n)));
   }
   const int64_t from = signed_value(a), to = signed_value(b);
-  const auto steps = static_cast<int64_t>(n), step = static_cast<int64_t>(k);  // n < 2^63: at most one a ms
+  // n is below 2^63 / 1 ms: a step is a cycle of at least 1 ms.
+  const auto steps = static_cast<int64_t>(n), step = static_cast<int64_t>(k);
   int64_t d = 0, span = 0, value = 0;
   if (!__builtin_sub_overflow(to, from, &d) && d != INT64_MIN && !__builtin_mul_overflow(d < 0 ? -d : d, 2 * steps, &span)) {
-    const int64_t num = d * step, q = num / steps, r = num % steps;
-    value = from + q + ((r < 0 ? -r : r) * 2 >= steps ? (num < 0 ? -1 : 1) : 0);
+    // from + d*k/n is whole + r/n, r of the sign of d; it rounds to the
+    // nearest whole number, a half away from zero.
+    const int64_t num = d * step, whole = from + num / steps, r = num % steps, twice = 2 * (r < 0 ? -r : r);
+    value = whole;
+    if (twice > steps || (twice == steps && (r > 0 ? whole >= 0 : whole <= 0))) value += r > 0 ? 1 : -1;
   } else {
     // Only a TIME ramp over most of its range: long double carries 64 bits.
     const long double x = static_cast<long double>(from) +

@@ -228,6 +228,24 @@ TEST_F(Truth, AStateIsCheckedAsStrictlyAsAScenariosOwnValues) {
   EXPECT_TRUE(reseal(nan, why)) << why;
 }
 
+TEST_F(Truth, ARampDownRoundsItsValuesHalfAwayFromZero) {
+  struct Steps : qvsim::Listener {
+    const qvsim::LoadedModule& m;
+    const qvsim::Variable& v;
+    std::vector<uint64_t> seen;
+    Steps(const qvsim::LoadedModule& m, const qvsim::Variable& v) : m(m), v(v) {}
+    void on_cycle_start(const qvsim::Where&) override { seen.push_back(m.read(v).raw); }
+  } steps(module(), var("RAW_06"));
+  qvsim::Dispatcher dispatcher(module());
+  dispatcher.subscribe(&steps);
+  qvsim::Runner runner(module(), map(), dispatcher, {100'000'000, 0, false});
+  std::vector<std::string> errors;
+  const auto s = qvsim::parse_scenario(file("s.qvs", "ramp RAW_06 from 110 to 100 over 400ms\nrun 500ms\n"), map(), {}, errors);
+  ASSERT_TRUE(s);
+  runner.run(*s);
+  EXPECT_EQ(steps.seen, (std::vector<uint64_t>{108, 105, 103, 100, 100}));  // 107.5 and 102.5 round up
+}
+
 TEST(TruthTimes, SimulatedTimeIsShownToTheNanosecondOverItsWholeRange) {
   EXPECT_EQ(qvsim::format_seconds(INT64_MAX), "9223372036.854775807 s");
   EXPECT_EQ(qvsim::format_seconds(INT64_MAX - 775'807), "9223372036.854 s");
