@@ -1,4 +1,5 @@
 // qvsim run: options into one set of parts, connected through the dispatcher.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
@@ -230,16 +231,32 @@ int run(int argc, char** argv) {
   std::optional<SimState> start_state;
   if (!o.load_state.empty()) {
     std::string why;
-    start_state = read_state(o.load_state, identity, why);
+    start_state = read_state(o.load_state, identity, map, why);
     if (!start_state) {
       std::fprintf(stderr, "qvsim: %s\n", why.c_str());
+      bad = true;
+    }
+    // The state's period and clock hold: a different one asked for is refused.
+    auto given = [&](const char* option) {
+      return std::find(o.passthrough.begin(), o.passthrough.end(), option) != o.passthrough.end();
+    };
+    if (start_state && given("--period") && period_ns && *period_ns != start_state->period_ns) {
+      std::fprintf(stderr, "qvsim: --period %s differs from the saved state's period %s, which holds\n", o.period.c_str(),
+                   format_duration(start_state->period_ns).c_str());
+      bad = true;
+    }
+    if (start_state && given("--clock-start") && clock_start != start_state->clock_start) {
+      std::fprintf(stderr, "qvsim: --clock-start %s differs from the saved state's clock start %lld ticks, which holds\n",
+                   o.clock_start.c_str(), static_cast<long long>(start_state->clock_start));
       bad = true;
     }
   }
 
   std::vector<Scenario> scenarios;
   std::vector<std::string> errors;
-  ParseOptions parse{period_ns.value_or(100'000'000), clock_start};
+  // Durations are checked against the period that will be in force: with a
+  // saved state, the state's (read above, before the scenario).
+  ParseOptions parse{period_ns.value_or(100'000'000), clock_start, start_state ? &*start_state : nullptr};
   for (const std::string& f : o.files)
     if (auto s = parse_scenario(f, map, parse, errors)) scenarios.push_back(std::move(*s));
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -279,7 +296,7 @@ int run(int argc, char** argv) {
   const std::string banner = o.module_path + ": program " + (e->instanceName ? e->instanceName : "?") + ", version " +
                              module.version_text() + ", " + std::to_string(kTicksPerSecond) + " ticks/s, " +
                              std::to_string(e->instanceSize) + " bytes of instance data, cycle period " +
-                             format_duration(*period_ns);
+                             format_duration(start_state ? start_state->period_ns : *period_ns);
   // Every file and option has been checked: only now do workers start.
   if (parallel)
     return run_parallel({o.passthrough, o.files, static_cast<unsigned>(std::stoi(o.jobs)), o.junit, o.report, banner});

@@ -55,32 +55,93 @@ void Runner::report(const Command& c, bool passed, const std::string& message, S
 }
 
 void Runner::apply_inputs(bool at_start) {
-  // A played table: every row whose time has come, the last one holding.
-  const int64_t now = module_.time_ns() + (at_start ? 0 : module_.period_ns());
+  // A played table: the last row whose time has come holds before every
+  // cycle, so that neither an init nor a restore loses it.
+  const int64_t period = at_start ? 0 : module_.period_ns();
+  int64_t now = 0;
+  if (__builtin_add_overflow(module_.time_ns(), period, &now)) now = INT64_MAX;
   for (Playing& p : playing_) {
-    while (p.next < p.table->rows.size() && p.start_ns + p.table->rows[p.next].time_ns <= now) {
-      const auto& row = p.table->rows[p.next++];
-      for (size_t k = 0; k < p.table->columns.size(); ++k) module_.write(*p.table->columns[k], row.values[k]);
-    }
+    const int64_t since = now - p.start_ns;  // both from 0 up, now the later
+    while (p.next < p.table->rows.size() && p.table->rows[p.next].time_ns <= since) ++p.next;
+    if (p.next == 0) continue;
+    const auto& row = p.table->rows[p.next - 1];
+    for (size_t k = 0; k < p.table->columns.size(); ++k)
+      if (p.plays[k]) module_.write(*p.table->columns[k], row.values[k]);
   }
 }
+
+bool Runner::cycles_for(const Command& c, int64_t ns, uint64_t& n, ScenarioResult& r) {
+  const int64_t period = module_.period_ns();
+  n = static_cast<uint64_t>(ns / period);
+  if (ns % period == 0) return true;
+  // The reader checks every duration against the period its line will
+  // have; a scenario that was checked at another period stops here rather
+  // than run fewer cycles than it says.
+  ++r.expectations;
+  report(c, false, format_duration(ns) + " is not a whole number of cycles at the period in force (" +
+                       format_duration(period) + "); the scenario stops",
+         r);
+  halted_ = true;
+  return false;
+}
+
+void Runner::time_out_of_range() {
+  time_exhausted_ = true;
+  dispatcher_.each([&](Listener& l) {
+    l.on_note(where_, "simulated time or the runtime clock would pass its largest value; the scenario stops here");
+  });
+}
+
+namespace {
+
+// A value of an integer type (TIME in ticks) as a signed number.
+int64_t signed_value(const Value& v) {
+  switch (v.type) {
+    case VarType::Int: return static_cast<int16_t>(v.raw);
+    case VarType::Dint: return static_cast<int32_t>(v.raw);
+    case VarType::Time: return static_cast<int64_t>(v.raw);
+    default: return static_cast<int64_t>(v.raw);
+  }
+}
+
+// Step k of n from a to b in the variable's type: a whole number exactly,
+// rounded half away from zero; a REAL as the nearest float.
+uint64_t ramp_step(const Value& a, const Value& b, uint64_t k, uint64_t n) {
+  if (a.type == VarType::Real) {
+    const double x = numeric(a), y = numeric(b);
+    return std::bit_cast<uint32_t>(static_cast<float>(x + (y - x) * static_cast<double>(k) / static_cast<double>(n)));
+  }
+  const int64_t from = signed_value(a), to = signed_value(b);
+  // n is below 2^63 / 1 ms: a step is a cycle of at least 1 ms.
+  const auto steps = static_cast<int64_t>(n), step = static_cast<int64_t>(k);
+  int64_t d = 0, span = 0, value = 0;
+  if (!__builtin_sub_overflow(to, from, &d) && d != INT64_MIN && !__builtin_mul_overflow(d < 0 ? -d : d, 2 * steps, &span)) {
+    // from + d*k/n is whole + r/n, r of the sign of d; it rounds to the
+    // nearest whole number, a half away from zero.
+    const int64_t num = d * step, whole = from + num / steps, r = num % steps, twice = 2 * (r < 0 ? -r : r);
+    value = whole;
+    if (twice > steps || (twice == steps && (r > 0 ? whole >= 0 : whole <= 0))) value += r > 0 ? 1 : -1;
+  } else {
+    // Only a TIME ramp over most of its range: long double carries 64 bits.
+    const long double x = static_cast<long double>(from) +
+                          (static_cast<long double>(to) - from) * static_cast<long double>(k) / static_cast<long double>(n);
+    value = static_cast<int64_t>(std::llroundl(x));
+  }
+  const uint64_t mask = a.type == VarType::Time                             ? ~0ull
+                        : a.type == VarType::Dint                           ? 0xFFFFFFFFull
+                        : a.type == VarType::Int || a.type == VarType::Uint ? 0xFFFFull
+                                                                            : 0xFFull;
+  return static_cast<uint64_t>(value) & mask;
+}
+
+}  // namespace
 
 void Runner::step_ramps() {
   for (Ramp& ramp : ramps_) {
     if (ramp.done >= ramp.cycles) continue;
     const uint64_t k = ++ramp.done;
-    const double a = numeric(ramp.from), b = numeric(ramp.to);
-    const double x = a + (b - a) * static_cast<double>(k) / static_cast<double>(ramp.cycles);
-    Value v{ramp.var->type, 0};
-    if (k == ramp.cycles) v = ramp.to;  // the last step lands exactly on the end value
-    else if (v.type == VarType::Real) v.raw = std::bit_cast<uint32_t>(static_cast<float>(x));
-    else {
-      const auto n = static_cast<int64_t>(std::llround(x));
-      v.raw = static_cast<uint64_t>(n) & (v.type == VarType::Dint ? 0xFFFFFFFFull
-                                          : (v.type == VarType::Int || v.type == VarType::Uint) ? 0xFFFFull
-                                                                                                : 0xFFull);
-    }
-    module_.write(*ramp.var, v.raw);
+    // The last step lands exactly on the end value.
+    module_.write(*ramp.var, k == ramp.cycles ? ramp.to.raw : ramp_step(ramp.from, ramp.to, k, ramp.cycles));
   }
   std::erase_if(ramps_, [](const Ramp& r) { return r.done >= r.cycles; });
 }
@@ -93,7 +154,10 @@ bool Runner::cycle() {
   const uint64_t n = module_.cycles() + 1;
   Where next = where_;
   next.cycle = n;
-  next.time_ns = module_.time_ns() + module_.period_ns();
+  if (__builtin_add_overflow(module_.time_ns(), module_.period_ns(), &next.time_ns)) {
+    time_out_of_range();
+    return false;
+  }
   dispatcher_.each([&](Listener& l) { l.on_cycle_start(next); });
   if (options_.real_time) std::this_thread::sleep_until(wall_start_ + std::chrono::nanoseconds(next.time_ns));
   const bool gate = dispatcher_.wants_reports(n);
@@ -102,10 +166,7 @@ bool Runner::cycle() {
   module_.set_gate(false);
   dispatcher_.clear_stack();
   if (!ran) {
-    time_exhausted_ = true;
-    dispatcher_.each([&](Listener& l) {
-      l.on_note(where_, "simulated time or the runtime clock would pass its largest value; the scenario stops here");
-    });
+    time_out_of_range();
     return false;
   }
   where_.cycle = module_.cycles();
@@ -237,20 +298,26 @@ ScenarioResult Runner::run(const Scenario& s) {
         break;
       case Command::Release: forcing_.release(*c.var); break;
       case Command::ReleaseAll: forcing_.release_all(); break;
-      case Command::Ramp:
-        if (ramping(c.var)) {
-          write_conflict(c, r);
-          break;
+      case Command::Ramp: {
+        uint64_t steps = 0;
+        if (ramping(c.var)) write_conflict(c, r);
+        else if (cycles_for(c, c.duration_ns, steps, r)) {
+          module_.write(*c.var, c.value.raw);
+          ramps_.push_back({c.var, c.value, c.to, steps, 0});
         }
-        module_.write(*c.var, c.value.raw);
-        ramps_.push_back({c.var, c.value, c.to, cycles_for(c.duration_ns), 0});
         break;
+      }
       case Command::Play:
-        playing_.push_back({c.table, module_.time_ns(), 0});
+        // A name played again is the later table's from now on.
+        for (Playing& p : playing_)
+          for (size_t k = 0; k < p.table->columns.size(); ++k)
+            for (const Variable* v : c.table->columns) p.plays[k] = p.plays[k] && p.table->columns[k] != v;
+        playing_.push_back({c.table, module_.time_ns(), 0, std::vector<bool>(c.table->columns.size(), true)});
         apply_inputs(true);
         break;
       case Command::Run: {
-        const uint64_t n = c.cycles ? c.cycles : cycles_for(c.duration_ns);
+        uint64_t n = c.cycles;
+        if (!n && !cycles_for(c, c.duration_ns, n, r)) break;
         for (uint64_t i = 0; i < n && cycle(); ++i) {
         }
         break;
@@ -269,8 +336,8 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::Wait: {
         ++r.expectations;
         const int64_t start = module_.time_ns();
-        const uint64_t n = cycles_for(c.duration_ns);
-        const uint64_t earliest = c.from_ns >= 0 ? cycles_for(c.from_ns) : 0;
+        uint64_t n = 0, earliest = 0;
+        if (!cycles_for(c, c.duration_ns, n, r) || (c.from_ns >= 0 && !cycles_for(c, c.from_ns, earliest, r))) break;
         // The last change of each variable of the condition, for a failure.
         const auto vars = c.condition.variables();
         std::vector<Value> before;
@@ -322,7 +389,8 @@ ScenarioResult Runner::run(const Scenario& s) {
       case Command::Hold: {
         ++r.expectations;
         const int64_t start = module_.time_ns();
-        const uint64_t n = cycles_for(c.duration_ns);
+        uint64_t n = 0;
+        if (!cycles_for(c, c.duration_ns, n, r)) break;
         bool failed = false;
         for (uint64_t k = 0; k < n && cycle(); ++k) {
           if (failed || holds(c.condition, reader)) continue;

@@ -53,7 +53,8 @@ class Runner {
   struct Playing {
     std::shared_ptr<const InputTable> table;
     int64_t start_ns;
-    size_t next;
+    size_t next;              // the rows before it have been reached; the last of them holds
+    std::vector<bool> plays;  // per column: false once a later table plays the name
   };
 
   bool cycle();  // false when the scenario must stop
@@ -65,7 +66,10 @@ class Runner {
   std::string show(const Variable& v) const;
   bool interrupted() const { return options_.interrupt && *options_.interrupt; }
   bool stopped() const { return halted_ || time_exhausted_ || interrupted(); }
-  uint64_t cycles_for(int64_t ns) const { return static_cast<uint64_t>(ns / module_.period_ns()); }
+  // The cycles a duration runs at the period in force; false, and the
+  // scenario stops with a failure, when it is no whole number of them.
+  bool cycles_for(const Command& c, int64_t ns, uint64_t& n, ScenarioResult& r);
+  void time_out_of_range();
   Value read(const Variable& v) const { return module_.read(v); }
   void write_conflict(const Command& c, ScenarioResult& r);
   SimState capture_all() const;

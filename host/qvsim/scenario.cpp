@@ -11,14 +11,13 @@
 #include <filesystem>
 
 #include "force_points.h"
+#include "scenario_limits.h"
 #include "whole_file.h"
 
 namespace qvsim {
 
 namespace {
 
-constexpr size_t kMaxCommands = 200'000;  // after expanding repeat and include
-constexpr int kMaxIncludeDepth = 16;
 
 using Params = std::map<std::string, std::string>;
 
@@ -48,6 +47,13 @@ bool read_text(const std::string& path, std::string& text, std::string& why) {
   }
   text = std::move(*whole);
   return true;
+}
+
+// A UTF-8 byte-order mark, as some editors and spreadsheets start a file
+// with: it is no part of the first line.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+std::string without_bom(const std::string& text) {
+  return text.rfind(kByteOrderMark, 0) == 0 ? text.substr(3) : text;
 }
 
 // Splits a line into words, dropping a comment: a # that starts a word.
@@ -103,14 +109,27 @@ class FileReader {
  public:
   FileReader(const VariableMap& map, std::vector<std::string>& errors, Scenario& s) : map_(map), errors_(errors), s_(s) {}
 
-  void fail(const Line& at, const std::string& message) { errors_.push_back(at.where() + ": " + message + at.origin); }
+  void fail(const Line& at, const std::string& message) { note(at.where() + ": " + message + at.origin); }
+
+  // Every mistake up to a bound: a file included many times, each time
+  // with the same mistakes, stops the reading rather than fill memory.
+  void note(const std::string& message) {
+    if (stop_ && noted_ >= ExpansionLimits::kMistakes) return;
+    if (++noted_ > ExpansionLimits::kMistakes) {
+      errors_.push_back(message.substr(0, message.find(": ")) + ": more than " +
+                        std::to_string(ExpansionLimits::kMistakes) + " mistakes; the reading stops here");
+      stop_ = true;
+      return;
+    }
+    errors_.push_back(message);
+  }
 
   // Reads a file's commands into out, expanding repeat and include.
   bool read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                  std::vector<Command>& out) {
     std::string text, why;
     if (!read_text(path, text, why)) {
-      errors_.push_back(path + ": " + why + origin);
+      note(path + ": " + why + origin);
       return false;
     }
     return read_source(path, text, params, origin, depth, out);
@@ -120,7 +139,7 @@ class FileReader {
   bool read_source(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
                    int depth, std::vector<Command>& out) {
     std::vector<Line> lines;
-    std::istringstream in(text);
+    std::istringstream in(without_bom(text));
     std::string raw;
     int number = 0;
     bool ok = true;
@@ -145,15 +164,16 @@ class FileReader {
       if (error.empty()) lines.push_back(std::move(l));
     }
     size_t i = 0;
-    return parse_block(lines, i, depth, out, false) && ok;
+    return parse_block(lines, i, depth, 0, out, false) && ok;
   }
 
  private:
-  // Parses lines[i..] up to a matching "end" (inside repeat) or the end.
-  bool parse_block(const std::vector<Line>& lines, size_t& i, int depth, std::vector<Command>& out, bool in_repeat,
-                   bool* ended = nullptr) {
+  // Parses lines[i..] up to a matching "end" (inside repeat) or the end;
+  // nested is the number of repeat blocks around it.
+  bool parse_block(const std::vector<Line>& lines, size_t& i, int depth, int nested, std::vector<Command>& out,
+                   bool in_repeat, bool* ended = nullptr) {
     bool ok = true;
-    while (i < lines.size()) {
+    while (i < lines.size() && !stop_) {
       const Line& l = lines[i++];
       const auto& w = l.words;
       if (w[0] == "end") {
@@ -167,12 +187,18 @@ class FileReader {
         continue;
       }
       if (w[0] == "repeat") {
+        if (nested >= ExpansionLimits::kRepeatDepth) {
+          fail(l, "repeat blocks nest deeper than " + std::to_string(ExpansionLimits::kRepeatDepth) + " here");
+          stop_ = true;
+          return false;
+        }
         uint64_t n = 0;
         const bool count_ok = w.size() == 2 && parse_count(w[1], n);
         if (!count_ok) fail(l, "write: repeat N (N from 1 to 1000000), then the lines to repeat, then end");
         std::vector<Command> body;
         bool ended = false;
-        const bool body_ok = parse_block(lines, i, depth, body, true, &ended);
+        const bool body_ok = parse_block(lines, i, depth, nested + 1, body, true, &ended);
+        if (stop_) return false;
         if (!ended) {
           fail(l, "this repeat has no 'end'");
           return false;
@@ -181,10 +207,12 @@ class FileReader {
           ok = false;
           continue;
         }
-        if (body.size() * n + out.size() > kMaxCommands) {
-          fail(l, "repeat " + w[1] + " expands past " + std::to_string(kMaxCommands) + " commands");
-          ok = false;
-          continue;
+        // The body's commands are counted once already; its copies before
+        // they are made.
+        if (!limits_.take(body.size() * (n - 1))) {
+          fail(l, "repeat " + w[1] + " " + ExpansionLimits::expanded_limit());
+          stop_ = true;
+          return false;
         }
         for (uint64_t k = 0; k < n; ++k) out.insert(out.end(), body.begin(), body.end());
         continue;
@@ -193,17 +221,17 @@ class FileReader {
         if (!include(l, depth, out)) ok = false;
         continue;
       }
-      if (auto c = parse_command(l)) {
-        if (out.size() >= kMaxCommands) {
-          fail(l, "the scenario expands past " + std::to_string(kMaxCommands) + " commands");
-          return false;
-        }
-        out.push_back(std::move(*c));
-      } else {
-        ok = false;
+      // The scenario file's own lines outside repeat are not limited; every
+      // other line counts, read well or not.
+      if ((depth > 0 || nested > 0) && !limits_.take(1)) {
+        fail(l, "here the scenario " + ExpansionLimits::expanded_limit());
+        stop_ = true;
+        return false;
       }
+      if (auto c = parse_command(l)) out.push_back(std::move(*c));
+      else ok = false;
     }
-    return ok;
+    return ok && !stop_;
   }
 
   static bool parse_count(const std::string& s, uint64_t& n) {
@@ -218,8 +246,16 @@ class FileReader {
       fail(l, "write: include FILE [NAME=VALUE ...]");
       return false;
     }
-    if (depth >= kMaxIncludeDepth) {
-      fail(l, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files (does a file include itself?)");
+    if (depth >= ExpansionLimits::kIncludeDepth) {
+      fail(l, "includes nest deeper than " + std::to_string(ExpansionLimits::kIncludeDepth) +
+                  " files (does a file include itself?)");
+      stop_ = true;
+      return false;
+    }
+    if (++limits_.includes > ExpansionLimits::kIncludes) {
+      fail(l, "the scenario follows more than " + std::to_string(ExpansionLimits::kIncludes) +
+                  " include lines in all (does a file include itself?)");
+      stop_ = true;
       return false;
     }
     Params params;
@@ -521,7 +557,7 @@ class FileReader {
     }
     auto table = std::make_shared<InputTable>();
     table->path = path;
-    std::istringstream in(text);
+    std::istringstream in(without_bom(text));
     std::string raw;
     int number = 0;
     bool header = false, ok = true;
@@ -537,7 +573,7 @@ class FileReader {
       return out;
     };
     auto bad = [&](const std::string& message) {
-      errors_.push_back(path + ":" + std::to_string(number) + ": " + message + ", played from " + at.where() + at.origin);
+      note(path + ":" + std::to_string(number) + ": " + message + ", played from " + at.where() + at.origin);
       ok = false;
     };
     while (std::getline(in, raw)) {
@@ -598,6 +634,9 @@ class FileReader {
   const VariableMap& map_;
   std::vector<std::string>& errors_;
   Scenario& s_;
+  ExpansionLimits limits_;
+  size_t noted_ = 0;
+  bool stop_ = false;  // a limit was reached: nothing more is read
 };
 
 // The nearest durations that are whole cycles, for a refusal.
@@ -606,64 +645,82 @@ std::string whole_cycle_hint(int64_t ns, int64_t period) {
   auto cycles = [&](int64_t n) {
     return format_duration(n * period) + " (" + std::to_string(n) + (n == 1 ? " cycle)" : " cycles)");
   };
+  // Near the end of the range the whole cycles above may not be a duration.
+  int64_t end = 0;
+  if (__builtin_mul_overflow(above, period, &end)) return cycles(below);
   return below > 0 ? cycles(below) + " or " + cycles(above) : cycles(above);
 }
 
 // Checks what depends on the order of the commands: durations against the
-// period in force, and writes against what is forced or played.
+// period that will be in force on their line (a restore brings back the
+// snapshot's period, a saved state its own), and writes against what is
+// forced or played there.
 void check(const Scenario& s, const VariableMap& map, const ParseOptions& options, std::vector<std::string>& errors) {
-  int64_t period = options.period_ns;
-  std::set<const Variable*> forced, played;
+  const SimState* start = options.start_state;
+  // What a snapshot keeps of it, and a restore brings back.
+  struct InForce {
+    int64_t period, clock_start;
+    std::set<const Variable*> forced, played;
+  };
+  InForce now{start ? start->period_ns : options.period_ns, start ? start->clock_start : options.clock_start, {}, {}};
+  if (start)
+    for (const auto& f : start->forces)
+      if (const Variable* v = map.find(f.name)) now.forced.insert(v);
   auto fail = [&](const Command& c, const std::string& message) {
     errors.push_back(c.where() + ": " + message + c.origin);
   };
   auto whole = [&](const Command& c, int64_t ns, const char* what) {
-    if (ns % period == 0) return;
+    if (ns % now.period == 0) return;
     fail(c, std::string(what) + " " + format_duration(ns) + " is not a whole number of cycles at a period of " +
-                format_duration(period) + "; write " + whole_cycle_hint(ns, period));
+                format_duration(now.period) + "; write " + whole_cycle_hint(ns, now.period));
   };
-  // The longest the scenario can run: every wait to its end. Simulated time
-  // is kept in nanoseconds, so it must stay below 2^63 ns (about 292 years).
-  int64_t longest = 0, clock_start = options.clock_start;
-  bool too_long = false, time_passed = false;
-  auto advance = [&](const Command& c, int64_t ns) {
-    if (!too_long && __builtin_add_overflow(longest, ns, &longest)) {
+  // The longest the scenario can run: every wait to its end, from the saved
+  // state's time on. Simulated time is kept in nanoseconds, so it must stay
+  // below 2^63 ns (about 292 years).
+  int64_t longest = start ? start->elapsed_ns : 0;
+  bool too_long = false, time_passed = start != nullptr;
+  auto advance = [&](const Command& c, int64_t ns, bool fits) {
+    if (!too_long && (!fits || __builtin_add_overflow(longest, ns, &longest))) {
       too_long = true;
       fail(c, "here the scenario could pass the longest simulated time this host keeps (2^63 ns, about 292 years)");
     }
   };
-  std::set<std::string> snapshots;
+  std::map<std::string, InForce> snapshots;
   auto clock_fits = [&](const Command& c) {
     int64_t end = 0;
-    if (!too_long && __builtin_add_overflow(clock_start, ticks_for_ns(longest), &end)) {
+    if (!too_long && __builtin_add_overflow(now.clock_start, ticks_for_ns(longest), &end)) {
       too_long = true;
       fail(c, "here the runtime clock could pass the largest TIME (9223372036854775807 ticks): TIME does not wrap, so "
               "the scenario is refused");
     }
   };
   for (const Command& c : s.commands) {
-    if (c.kind == Command::Snapshot) snapshots.insert(c.name);
-    if (c.kind == Command::Restore && !snapshots.count(c.name))
-      fail(c, "no snapshot " + quoted(c.name) + " is taken before this line");
+    if (c.kind == Command::Snapshot) snapshots[c.name] = now;
+    if (c.kind == Command::Restore) {
+      const auto it = snapshots.find(c.name);
+      if (it == snapshots.end()) fail(c, "no snapshot " + quoted(c.name) + " is taken before this line");
+      else now = it->second;
+    }
     if (c.kind == Command::ClockStart) {
-      if (time_passed) fail(c, "the clock can be started only before time passes (before the first run, wait or hold)");
-      clock_start = c.ticks;
+      if (start) fail(c, "the scenario starts from a saved state, whose clock holds; it cannot be started again");
+      else if (time_passed) fail(c, "the clock can be started only before time passes (before the first run, wait or hold)");
+      now.clock_start = c.ticks;
     }
     if (c.kind == Command::Run || c.kind == Command::Wait || c.kind == Command::Hold) time_passed = true;
     switch (c.kind) {
       case Command::Run: {
         int64_t ns = c.duration_ns;
-        if (c.cycles && __builtin_mul_overflow(static_cast<int64_t>(c.cycles), period, &ns)) ns = INT64_MAX;
-        advance(c, ns);
+        const bool fits = !c.cycles || !__builtin_mul_overflow(static_cast<int64_t>(c.cycles), now.period, &ns);
+        advance(c, ns, fits);
         break;
       }
       case Command::Wait:
-      case Command::Hold: advance(c, c.duration_ns); break;
+      case Command::Hold: advance(c, c.duration_ns, true); break;
       default: break;
     }
     clock_fits(c);
     switch (c.kind) {
-      case Command::Period: period = c.duration_ns; break;
+      case Command::Period: now.period = c.duration_ns; break;
       case Command::Run:
         if (!c.cycles) whole(c, c.duration_ns, "run");
         break;
@@ -678,25 +735,25 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
       case Command::Set: {
         const std::string why = why_not_settable(map, *c.var);
         if (!why.empty()) fail(c, why);
-        else if (forced.count(c.var)) fail(c, c.var->name + " is being forced; a set would be overwritten before the next cycle (release it first)");
-        else if (played.count(c.var)) fail(c, c.var->name + " is played from a table; a set would be overwritten");
+        else if (now.forced.count(c.var)) fail(c, c.var->name + " is being forced; a set would be overwritten before the next cycle (release it first)");
+        else if (now.played.count(c.var)) fail(c, c.var->name + " is played from a table; a set would be overwritten");
         break;
       }
       case Command::Force: {
         std::string why;
         if (!force_point(map, *c.var, why)) fail(c, "cannot force " + c.var->name + ": " + why);
-        else if (played.count(c.var)) fail(c, c.var->name + " is played from a table; forcing it as well is ambiguous");
-        forced.insert(c.var);
+        else if (now.played.count(c.var)) fail(c, c.var->name + " is played from a table; forcing it as well is ambiguous");
+        now.forced.insert(c.var);
         break;
       }
       case Command::Release:
-        if (!forced.erase(c.var)) fail(c, c.var->name + " is not forced here; release has nothing to do");
+        if (!now.forced.erase(c.var)) fail(c, c.var->name + " is not forced here; release has nothing to do");
         break;
-      case Command::ReleaseAll: forced.clear(); break;
+      case Command::ReleaseAll: now.forced.clear(); break;
       case Command::Play:
         for (const Variable* v : c.table->columns) {
-          if (forced.count(v)) fail(c, v->name + " is being forced; playing it as well is ambiguous");
-          played.insert(v);
+          if (now.forced.count(v)) fail(c, v->name + " is being forced; playing it as well is ambiguous");
+          now.played.insert(v);
         }
         break;
       default: break;

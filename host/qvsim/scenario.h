@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "condition.h"
+#include "state.h"
 #include "values.h"
 #include "variable_map.h"
 
@@ -71,6 +72,10 @@ struct Scenario {
 struct ParseOptions {
   int64_t period_ns = 100'000'000;  // the period the scenario starts with
   int64_t clock_start = 0;          // the runtime clock at t = 0, in ticks
+  // A saved state the scenario starts from (--load-state): its period, time,
+  // clock and forces are in force from the first line on, in place of the
+  // two above, and its clock cannot be started again.
+  const SimState* start_state = nullptr;
 };
 
 // Reads, expands and checks a scenario file; every mistake is reported as

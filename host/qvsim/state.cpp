@@ -1,8 +1,11 @@
 #include "state.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "state_content.h"
 
 namespace qvsim {
 
@@ -10,8 +13,8 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'V', 'S', 'T', 'A', 'T', 'E', '\0'};
 constexpr uint32_t kVersion = 1;
-constexpr uint32_t kLongestString = 4096;
-constexpr uint32_t kMostItems = 100000;
+constexpr uint32_t kLongestString = kStateLongestString;
+constexpr uint32_t kMostItems = kStateMostItems;
 
 uint64_t fnv1a(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
@@ -96,7 +99,7 @@ uint64_t layout_checksum(const VariableMap& map) {
   return h;
 }
 
-bool write_state(const std::string& path, const SimState& s, const ModuleIdentity& id, std::string& error) {
+std::vector<uint8_t> state_bytes(const SimState& s, const ModuleIdentity& id) {
   Writer w;
   w.bytes(kMagic, sizeof kMagic);
   w.u32(kVersion);
@@ -116,8 +119,22 @@ bool write_state(const std::string& path, const SimState& s, const ModuleIdentit
     for (const auto& [number, count] : *m) w.u32(number), w.u32(count);
   }
   w.u64(fnv1a(w.out.data(), w.out.size()));
+  return w.out;
+}
+
+bool write_state(const std::string& path, const SimState& s, const ModuleIdentity& id, std::string& error) {
+  // What the reader would refuse is not written (its counts are u32 too).
+  bool fits = s.forces.size() <= kMostItems && s.ramps.size() <= kMostItems && s.errors_total.size() <= kMostItems &&
+              s.errors_since_check.size() <= kMostItems;
+  for (const auto& f : s.forces) fits = fits && f.name.size() <= kLongestString;
+  for (const auto& r : s.ramps) fits = fits && r.name.size() <= kLongestString;
+  if (!fits) {
+    error = "the state holds more forces, ramps or error numbers than a state file keeps";
+    return false;
+  }
+  const std::vector<uint8_t> bytes = state_bytes(s, id);
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(w.out.data()), static_cast<std::streamsize>(w.out.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     error = "cannot write the state file " + path;
@@ -126,13 +143,46 @@ bool write_state(const std::string& path, const SimState& s, const ModuleIdentit
   return true;
 }
 
-std::optional<SimState> read_state(const std::string& path, const ModuleIdentity& id, std::string& error) {
+std::optional<SimState> read_state(const std::string& path, const ModuleIdentity& id, const VariableMap& map,
+                                   std::string& error) {
+  // Only a regular file, and no larger than a state of this module can be:
+  // a folder, a device or a pipe is refused before anything is read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = "cannot read the state file " + path;
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = path + ": not a regular file";
+    return std::nullopt;
+  }
+  const uint64_t largest = largest_state_file(id, map);
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > largest) {
+    error = path + ": " + (ec ? "cannot tell the size of the state file"
+                              : "too large for a state of this module (" + std::to_string(size) + " bytes, at most " +
+                                    std::to_string(largest) + ")");
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the state file " + path;
     return std::nullopt;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte more than the size told: a file that grew meanwhile is refused.
+  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.size() != size) {
+    error = path + ": the state file changed while it was read";
+    return std::nullopt;
+  }
+  return parse_state(bytes, id, map, path, error);
+}
+
+std::optional<SimState> parse_state(const std::vector<uint8_t>& bytes, const ModuleIdentity& id, const VariableMap& map,
+                                    const std::string& path, std::string& error) {
   auto refuse = [&](const std::string& why) {
     error = path + ": " + why;
     return std::nullopt;
@@ -182,7 +232,8 @@ std::optional<SimState> read_state(const std::string& path, const ModuleIdentity
       (*m)[number] = r.u32();
     }
   if (!r.ok() || !r.at_end()) return refuse("the state file is truncated or has bytes it should not");
-  if (s.period_ns < 1'000'000 || s.elapsed_ns < 0) return refuse("the state holds an impossible period or time");
+  const std::string fault = state_content_fault(s, map);
+  if (!fault.empty()) return refuse("the state cannot be loaded: it holds " + fault);
   return s;
 }
 

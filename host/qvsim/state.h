@@ -21,6 +21,10 @@
 
 namespace qvsim {
 
+// The longest name and the most items of one kind a state file may hold.
+inline constexpr uint32_t kStateLongestString = 4096;
+inline constexpr uint32_t kStateMostItems = 100000;
+
 struct SimState {
   std::vector<uint8_t> data;
   int64_t clock_start = 0, elapsed_ns = 0, period_ns = 0;
@@ -48,7 +52,14 @@ uint64_t layout_checksum(const VariableMap& map);
 
 bool write_state(const std::string& path, const SimState& state, const ModuleIdentity& id, std::string& error);
 // Reads a whole state file and checks it before anything is used: nullopt,
-// with the reason, for a damaged, truncated or foreign file.
-std::optional<SimState> read_state(const std::string& path, const ModuleIdentity& id, std::string& error);
+// with the reason, for a damaged, truncated, foreign or unsound file, or
+// one that is no regular file or larger than a state of this module.
+std::optional<SimState> read_state(const std::string& path, const ModuleIdentity& id, const VariableMap& map,
+                                   std::string& error);
+// The same for a state file's bytes, path naming them in messages.
+std::optional<SimState> parse_state(const std::vector<uint8_t>& bytes, const ModuleIdentity& id, const VariableMap& map,
+                                    const std::string& path, std::string& error);
+// The bytes of a state file (write_state writes them).
+std::vector<uint8_t> state_bytes(const SimState& state, const ModuleIdentity& id);
 
 }  // namespace qvsim

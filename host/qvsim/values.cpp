@@ -119,15 +119,13 @@ std::optional<int64_t> parse_duration_ns(const std::string& text) {
 }
 
 std::string format_seconds(int64_t ns) {
+  // In whole numbers, to the millisecond or the nanosecond: a double would
+  // round past 2^53 ns.
   char text[48];
-  const int64_t ms = ns / 1'000'000;
-  const int64_t rest = ns % 1'000'000;
-  if (rest == 0) {
-    std::snprintf(text, sizeof text, "%lld.%03lld s", static_cast<long long>(ms / 1000),
-                  static_cast<long long>(ms % 1000));
-  } else {
-    std::snprintf(text, sizeof text, "%.9f s", static_cast<double>(ns) / 1e9);
-  }
+  const uint64_t u = ns < 0 ? 0 - static_cast<uint64_t>(ns) : static_cast<uint64_t>(ns);
+  const auto whole = static_cast<unsigned long long>(u / 1'000'000'000), part = static_cast<unsigned long long>(u % 1'000'000'000);
+  if (part % 1'000'000 == 0) std::snprintf(text, sizeof text, "%s%llu.%03llu s", ns < 0 ? "-" : "", whole, part / 1'000'000);
+  else std::snprintf(text, sizeof text, "%s%llu.%09llu s", ns < 0 ? "-" : "", whole, part);
   return text;
 }
 
@@ -248,6 +246,21 @@ std::optional<Value> parse_value(const std::string& text, VarType t, std::string
     }
   }
   return std::nullopt;
+}
+
+bool is_writable_raw(VarType t, uint32_t size, uint64_t raw) {
+  const uint32_t width = t == VarType::Time                          ? 8
+                         : t == VarType::Dint || t == VarType::Real  ? 4
+                         : t == VarType::Int || t == VarType::Uint   ? 2
+                                                                     : 1;
+  if (size != width || (width < 8 && raw >> (8 * width) != 0)) return false;
+  // A tick count is read up to 2^62 either way, as parse_value reads it.
+  if (t == VarType::Time) return static_cast<int64_t>(raw) >= -(int64_t{1} << 62) && static_cast<int64_t>(raw) <= (int64_t{1} << 62);
+  if (t == VarType::Real) {
+    const bool nan = (raw & 0x7F800000u) == 0x7F800000u && (raw & 0x007FFFFFu) != 0;
+    return !nan || raw == 0x7FC00000u || raw == 0xFFC00000u;
+  }
+  return true;
 }
 
 std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::string& error) {

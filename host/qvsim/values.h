@@ -28,6 +28,10 @@ struct Value {
 // On failure says why in error.
 std::optional<Value> parse_value(const std::string& text, VarType t, std::string& error);
 
+// Whether raw is a value parse_value gives a variable of type t and size
+// bytes: no bit outside its bytes, and a NaN REAL only as nan or -nan.
+bool is_writable_raw(VarType t, uint32_t size, uint64_t raw);
+
 // Parses a bit pattern for a variable of size bytes (0x447A0000 or 16#...).
 std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::string& error);
 
