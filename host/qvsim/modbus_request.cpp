@@ -227,18 +227,6 @@ uint8_t RequestHandler::write(uint8_t function, const uint8_t* pdu, size_t n, co
     for (const Change& c : changes) module_.write(*c.var, c.before);
   };
   if (log_) {
-    // Room for the cycles before these lines, the lines, the step's cycles
-    // and the cycles after the last write.
-    const uint64_t needed = log_->pending_commands() + changes.size() + (step ? 1 : 0) + 1;
-    if (log_->commands() + needed > ServeLog::kMaxCommands) {
-      undo();
-      if (!log_full_)
-        std::fprintf(err_, "qvsim: the log holds %llu commands, as many as it can while qvsim run reads it as one "
-                           "scenario: further writes are refused (exception 04)\n",
-                     static_cast<unsigned long long>(log_->commands()));
-      log_full_ = true;
-      return kDeviceFailure;
-    }
     const int64_t time = module_.time_ns();
     const uint64_t cycles = module_.cycles();
     for (const Change& c : changes) log_->write(c.var->name, format_value(module_.read(*c.var)), time, cycles, client);

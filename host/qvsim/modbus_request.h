@@ -93,7 +93,7 @@ class RequestHandler {
   std::vector<uint8_t> coils_, discrete_;
   std::vector<uint16_t> holding_, input_;
   std::vector<const RegisterEntry*> coil_entries_, holding_entries_;  // by address
-  bool ended_ = false, log_full_ = false;
+  bool ended_ = false;
   std::string failure_;
 };
 

@@ -13,11 +13,6 @@ namespace qvsim {
 
 class ServeLog {
  public:
-  // What qvsim run reads of one scenario is 200,000 commands: a log stays
-  // within it, with room for a thousand more (the expect lines that make it
-  // a test).
-  static constexpr uint64_t kMaxCommands = 199'000;
-
   ~ServeLog() { close(); }
   bool open(const std::string& path, const std::string& header, std::string& error);
   // A stream opened elsewhere (the log owns it from here).
@@ -31,8 +26,7 @@ class ServeLog {
   bool flush();
   bool close();
   bool is_open() const { return file_ != nullptr; }
-  uint64_t commands() const { return commands_; }                // written so far
-  uint64_t pending_commands() const { return pending_ ? 1 : 0; }  // the run line the cycles so far will take
+  uint64_t commands() const { return commands_; }  // written so far
   const std::string& error() const { return error_; }
 
  private:

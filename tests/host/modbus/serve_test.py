@@ -694,13 +694,13 @@ class Log(unittest.TestCase):
         logged = [l.split(" = ")[1].split()[0] for l in text_of(log).split("\n")[:-1] if l.startswith("set RAW_02 = ")]
         self.assertEqual(logged[:len(acknowledged)], acknowledged)
 
-    def test_a_log_stays_within_what_qvsim_run_reads(self):
+    def test_a_log_longer_than_any_expansion_limit_replays_whole(self):
         log = os.path.join(WORK, "long_log.qvs")
         server = Server("--lock-step", log=log)
         self.addCleanup(server.stop)
         s = raw_client(server)
         registers = NHOLD - 1  # every host register, in one request
-        n = 13400
+        n = 13400  # 15 writes each: 201,000 set lines, past the 200,000 that repeat and include may make
         requests = b"".join(frame(struct.pack(">BHHB", 0x10, 1, registers, 2 * registers) +
                                   struct.pack(">%dH" % registers, *([k % 2 + 1] * registers)), tid=k % 65536)
                             for k in range(n))
@@ -708,18 +708,14 @@ class Log(unittest.TestCase):
         sender.start()
         answers = [reply_of(s, tid=k % 65536)[0] for k in range(n)]
         sender.join()
-        self.assertEqual(ask(s, struct.pack(">BHH", 3, 0, 1))[0], 3)  # reads go on
         s.close()
-        refused = answers.index(0x90)
-        self.assertGreater(refused, 13000)  # 199,000 commands of 15 writes each
-        self.assertEqual(set(answers[:refused]), {0x10})
-        self.assertEqual(set(answers[refused:]), {0x90})
+        self.assertEqual(set(answers), {0x10})  # every write acknowledged
         rc, out, err = server.stop()
-        self.assertIn("further writes are refused (exception 04)", err)
         commands = [l for l in text_of(log).splitlines() if l.strip() and not l.startswith("#")]
-        self.assertEqual(len(commands), 1 + refused * registers)  # the period, and every acknowledged write
-        # It replays, with room for the lines that make it a test.
-        last = (refused - 1) % 2 + 1
+        self.assertEqual(len(commands), 1 + n * registers)  # the period, and every acknowledged write
+        self.assertGreater(len(commands), 200000)
+        # It replays, with the lines that make it a test.
+        last = (n - 1) % 2 + 1
         with open(log, "a") as f:
             f.write("run 1 cycle\n" + "".join("expect %s == %d\n" % (NAME_AT[("holding register", a)], last)
                                                 for a in range(1, NHOLD)))
