@@ -3,7 +3,8 @@
 // the module with the debugger engine following it, and while the run
 // stands still shows its stack, scopes and values, changes values and
 // evaluates the scenario language's conditions. Every request it cannot
-// serve gets an error response, and the session goes on.
+// serve gets an error response, and the session goes on. Its channel may be
+// standard input and output or text in memory (the tests, the fuzz target).
 #pragma once
 
 #include <memory>
@@ -42,7 +43,7 @@ class DapSession : public StopHandler {
   void event(const std::string& name, json body = json::object());
   void output(const std::string& text, const std::string& category = "console");
 
-  void launch(const json& request);
+  void launch(const json& request, const json& args);
   void run();
   json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);
@@ -51,6 +52,9 @@ class DapSession : public StopHandler {
   json scopes() const;
   json variables(int reference, bool hex) const;
   json variable(const Variable& v, const std::string& shown_name, bool hex) const;
+  // A timer's elapsed time, by the name the variables show it under ("OO2_1.TON_WARN.ET").
+  std::optional<Value> timer_elapsed(const std::string& name) const;
+  Value elapsed(uint32_t timer) const;  // of the timer element at this offset
   const Variable* variable_in(int reference, const std::string& name) const;
   std::string set_variable(const Variable& v, const std::string& text, bool hex, std::string& error);
   std::optional<std::string> evaluate(const std::string& expression, std::string& error) const;
