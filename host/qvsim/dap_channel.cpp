@@ -24,11 +24,14 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // Where the next header block starts: a "Content-Length" (in any case) at or
-// after from, but not the end of a longer name such as "X-Content-Length".
-size_t next_length_header(const std::string& s, size_t from) {
-  for (size_t i = from; i + kLengthName.size() <= s.size(); ++i)
-    if (lower(s[i]) == 'c' && (i == 0 || s[i - 1] != '-') && is_length_name(std::string_view(s).substr(i, kLengthName.size())))
-      return i;
+// after from, but not the end of a longer name such as "X-Content-Length",
+// nor a line of the block just refused (which ends at rejected_end).
+size_t next_length_header(const std::string& s, size_t from, size_t rejected_end) {
+  for (size_t i = from; i + kLengthName.size() <= s.size(); ++i) {
+    if (lower(s[i]) != 'c' || !is_length_name(std::string_view(s).substr(i, kLengthName.size()))) continue;
+    if (i > 0 && (s[i - 1] == '-' || (i < rejected_end && s[i - 1] == '\n'))) continue;
+    return i;
+  }
   return std::string::npos;
 }
 
@@ -83,7 +86,11 @@ bool nested_deeper(std::string_view text, int limit) {
 
 bool DapChannel::more(bool wait) {
   if (ended_ || (!wait && !transport_.ready())) return false;
-  if (used_ > 0 && (used_ == buffer_.size() || used_ > (1u << 20))) buffer_.erase(0, used_), used_ = 0;
+  if (used_ > 0 && (used_ == buffer_.size() || used_ > (1u << 20))) {
+    buffer_.erase(0, used_);
+    rejected_end_ -= std::min(rejected_end_, used_);
+    used_ = 0;
+  }
   char chunk[65536];
   const size_t n = transport_.read(chunk, sizeof chunk);
   if (n == 0) {
@@ -103,7 +110,7 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
       continue;
     }
     if (resync_) {
-      const size_t at = next_length_header(buffer_, used_);
+      const size_t at = next_length_header(buffer_, used_, rejected_end_);
       if (at == std::string::npos) {
         // Keep what could be the start of the name, drop the rest.
         used_ = std::max(used_, buffer_.size() - std::min(buffer_.size(), kLengthName.size() - 1));
@@ -112,6 +119,7 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
       }
       used_ = at;
       resync_ = false;
+      rejected_end_ = 0;
     }
     const size_t end = buffer_.find("\r\n\r\n", used_);
     if ((end == std::string::npos ? buffer_.size() : end) - used_ > kMaxHeader) {
@@ -128,6 +136,7 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
     if (!length) {
       // Where this block's body ends is unknown: the next block starts at the next Content-Length.
       resync_ = true;
+      rejected_end_ = end;
       ++used_;
       return Message{std::nullopt, error};
     }

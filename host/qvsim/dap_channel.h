@@ -47,6 +47,7 @@ class DapChannel {
   size_t used_ = 0;
   bool ended_ = false;
   bool resync_ = false;          // after a header block without a usable length
+  size_t rejected_end_ = 0;      // where that block ended in buffer_
   unsigned long long skip_ = 0;  // bytes of a refused body still to drop
 };
 

@@ -84,10 +84,21 @@ void FdTransport::write(const char* data, size_t size) {
 }
 
 size_t MemoryTransport::read(char* buffer, size_t size) {
-  const size_t n = std::min({size, chunk_, input_.size() - at_});
-  std::memcpy(buffer, input_.data() + at_, n);
+  while (burst_ < bursts_.size() && at_ == bursts_[burst_].size()) ++burst_, at_ = 0;  // waiting: the next burst comes
+  if (burst_ == bursts_.size()) return 0;
+  const std::string& b = bursts_[burst_];
+  const size_t n = std::min({size, chunk_, b.size() - at_});
+  std::memcpy(buffer, b.data() + at_, n);
   at_ += n;
   return n;
+}
+
+bool MemoryTransport::ready() {
+  // Bytes of the burst that has come; or the end, once the last has been read.
+  if (burst_ < bursts_.size() && at_ < bursts_[burst_].size()) return true;
+  for (size_t k = burst_ + 1; k < bursts_.size(); ++k)
+    if (!bursts_[k].empty()) return false;
+  return true;
 }
 
 }  // namespace qvsim

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qvsim {
 
@@ -44,20 +45,25 @@ class FdTransport : public DapTransport {
 #endif
 };
 
-// Input given as text, handed out at most chunk bytes per read (so that a
-// message can arrive in pieces); what is written collects in output().
+// Input given as text in bursts, handed out at most chunk bytes per read (so
+// that a message can arrive in pieces); what is written collects in
+// output(). A burst stands for what a client sends at once: the next one
+// comes only when the adapter waits for it, as a client sends its next
+// request once the adapter has stopped and answered.
 class MemoryTransport : public DapTransport {
  public:
-  explicit MemoryTransport(std::string input, size_t chunk = 65536)
-      : input_(std::move(input)), chunk_(chunk == 0 ? 1 : chunk) {}
+  explicit MemoryTransport(std::string input, size_t chunk = 65536) : MemoryTransport(std::vector<std::string>{std::move(input)}, chunk) {}
+  explicit MemoryTransport(std::vector<std::string> bursts, size_t chunk = 65536)
+      : bursts_(std::move(bursts)), chunk_(chunk == 0 ? 1 : chunk) {}
   size_t read(char* buffer, size_t size) override;
-  bool ready() override { return true; }
+  bool ready() override;
   void write(const char* data, size_t size) override { output_.append(data, size); }
   const std::string& output() const { return output_; }
 
  private:
-  std::string input_, output_;
-  size_t at_ = 0, chunk_;
+  std::vector<std::string> bursts_;
+  std::string output_;
+  size_t burst_ = 0, at_ = 0, chunk_;
 };
 
 }  // namespace qvsim
