@@ -112,8 +112,8 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
     if (resync_) {
       const size_t at = next_length_header(buffer_, used_, rejected_end_);
       if (at == std::string::npos) {
-        // Keep what could be the start of the name, drop the rest.
-        used_ = std::max(used_, buffer_.size() - std::min(buffer_.size(), kLengthName.size() - 1));
+        // Keep what could be the start of the name (and the byte before it), drop the rest.
+        used_ = std::max(used_, buffer_.size() - std::min(buffer_.size(), kLengthName.size()));
         if (!more(wait)) return std::nullopt;
         continue;
       }

@@ -293,6 +293,7 @@ void DapSession::launch(const json& request, const json& args) {
   const std::string period_text = dap::text(args, "period", "100ms"), save_state = dap::text(args, "saveState");
   const std::string program = dap::text(args, "program");
   const bool stop_on_entry = dap::flag(args, "stopOnEntry", false);
+  if (!save_state.empty() && !may_write_files_) return fail(request, "launch: this session writes no files (saveState)");
   const json& inputs = dap::object(args, "hostInputs");
   const int64_t cycles = dap::whole(args, "cycles", 100, 1, 1'000'000'000'000'000);
   std::string free_run;  // a free run: the host inputs given, then cycles

@@ -25,7 +25,9 @@ namespace qvsim {
 
 class DapSession : public StopHandler {
  public:
-  DapSession(DapChannel& channel, std::string default_module) : channel_(channel), default_module_(std::move(default_module)) {}
+  // may_write_files: whether a launch may save the state at the end (the fuzz target's session may not).
+  DapSession(DapChannel& channel, std::string default_module, bool may_write_files = true)
+      : channel_(channel), default_module_(std::move(default_module)), may_write_files_(may_write_files) {}
   // Serves until the client disconnects or the input ends; the exit status.
   int serve();
 
@@ -66,6 +68,7 @@ class DapSession : public StopHandler {
 
   DapChannel& channel_;
   std::string default_module_;
+  bool may_write_files_;
   State state_ = State::New;
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;

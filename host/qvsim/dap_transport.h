@@ -48,13 +48,15 @@ class FdTransport : public DapTransport {
 // Input given as text in bursts, handed out at most chunk bytes per read (so
 // that a message can arrive in pieces); what is written collects in
 // output(). A burst stands for what a client sends at once: the next one
-// comes only when the adapter waits for it, as a client sends its next
-// request once the adapter has stopped and answered.
+// comes when the adapter waits for it, as a client sends its next request
+// once the adapter has stopped and answered; with patience, also once the
+// adapter has looked that many times and found nothing (a client that
+// sends while the run goes on).
 class MemoryTransport : public DapTransport {
  public:
   explicit MemoryTransport(std::string input, size_t chunk = 65536) : MemoryTransport(std::vector<std::string>{std::move(input)}, chunk) {}
-  explicit MemoryTransport(std::vector<std::string> bursts, size_t chunk = 65536)
-      : bursts_(std::move(bursts)), chunk_(chunk == 0 ? 1 : chunk) {}
+  explicit MemoryTransport(std::vector<std::string> bursts, size_t chunk = 65536, unsigned patience = 0)
+      : bursts_(std::move(bursts)), chunk_(chunk == 0 ? 1 : chunk), patience_(patience) {}
   size_t read(char* buffer, size_t size) override;
   bool ready() override;
   void write(const char* data, size_t size) override { output_.append(data, size); }
@@ -64,6 +66,7 @@ class MemoryTransport : public DapTransport {
   std::vector<std::string> bursts_;
   std::string output_;
   size_t burst_ = 0, at_ = 0, chunk_;
+  unsigned patience_, looked_ = 0;  // times the adapter found nothing since the last burst came
 };
 
 }  // namespace qvsim
