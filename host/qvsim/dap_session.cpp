@@ -307,7 +307,10 @@ void DapSession::launch(const json& request, const json& args) {
     }
     free_run += "run " + std::to_string(cycles) + " cycles\n";
   }
-  if (map_path.empty()) map_path = std::filesystem::path(module_path).replace_extension(".vars").string();
+  if (map_path.empty())
+    map_path = module_path == default_module_ && !default_map_.empty()
+                   ? default_map_
+                   : std::filesystem::path(module_path).replace_extension(".vars").string();
   std::string error;
   map_ = VariableMap::load(map_path, error);
   if (!map_) return fail(request, "launch: " + error);

@@ -25,9 +25,12 @@ namespace qvsim {
 
 class DapSession : public StopHandler {
  public:
-  // may_write_files: whether a launch may save the state at the end (the fuzz target's session may not).
-  DapSession(DapChannel& channel, std::string default_module, bool may_write_files = true)
-      : channel_(channel), default_module_(std::move(default_module)), may_write_files_(may_write_files) {}
+  // A launch that names no module runs default_module, with default_map
+  // (empty: the module's own, beside it as .vars) unless it names a map;
+  // may_write_files: whether it may save the state at the end.
+  DapSession(DapChannel& channel, std::string default_module, std::string default_map = "", bool may_write_files = true)
+      : channel_(channel), default_module_(std::move(default_module)), default_map_(std::move(default_map)),
+        may_write_files_(may_write_files) {}
   // Serves until the client disconnects or the input ends; the exit status.
   int serve();
 
@@ -67,7 +70,7 @@ class DapSession : public StopHandler {
   std::string file_of(const std::string& client_path) const;
 
   DapChannel& channel_;
-  std::string default_module_;
+  std::string default_module_, default_map_;
   bool may_write_files_;
   State state_ = State::New;
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;

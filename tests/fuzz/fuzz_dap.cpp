@@ -2,7 +2,10 @@
 // module. Input: a byte for the size of the pieces the bytes arrive in,
 // then the bytes a client sends, in bursts separated by "\n--\n" (a burst
 // comes when the adapter waits for it, or after it has looked twice and
-// found nothing). Free runs need no files: seeds launch those. Checked:
+// found nothing). Free runs need no files: seeds launch those. The module
+// is the built one in the ordinary builds; the fuzz build links it in (a
+// module loaded apart would lack the sanitizers) and names the program
+// itself, whose exports are then the module's. Checked:
 // nothing aborts; every message the framing yields gets exactly one
 // response, in order, echoing its seq and command (the first disconnect
 // ends the session); everything written is a well-framed JSON message with
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvsim::MemoryTransport in(bursts, chunk, 2);
   {
     qvsim::DapChannel channel(in);
-    qvsim::DapSession session(channel, QV_MODULE_PATH, false);
+    qvsim::DapSession session(channel, QV_MODULE_PATH, QV_MAP_PATH, false);
     session.serve();
   }
 
