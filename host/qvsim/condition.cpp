@@ -20,6 +20,24 @@ std::optional<Op> parse_op(const std::string& s) {
   return std::nullopt;
 }
 
+// A comparison's characters: never part of a name or a value.
+bool is_operator_char(char c) { return c == '=' || c == '!' || c == '<' || c == '>'; }
+
+// The words with their operators apart, as they are typed in watch
+// expressions and tight conditions: "OO2_1.VALUE==1111.0" is three words.
+std::vector<std::string> operators_apart(const std::vector<std::string>& words, size_t first, size_t last) {
+  std::vector<std::string> out;
+  for (size_t k = first; k < last; ++k) {
+    const std::string& w = words[k];
+    for (size_t i = 0, j; i < w.size(); i = j) {
+      const bool op = is_operator_char(w[i]);
+      for (j = i + 1; j < w.size() && is_operator_char(w[j]) == op;) ++j;
+      out.push_back(w.substr(i, j - i));
+    }
+  }
+  return out;
+}
+
 float as_float(const Value& v) { return std::bit_cast<float>(static_cast<uint32_t>(v.raw)); }
 int64_t as_ticks(const Value& v) { return static_cast<int64_t>(v.raw); }
 
@@ -93,17 +111,19 @@ bool holds(const Condition& c, const Reader& read) {
   return false;
 }
 
-std::optional<Condition> parse_condition(const std::vector<std::string>& w, size_t first, size_t last,
+std::optional<Condition> parse_condition(const std::vector<std::string>& words, size_t first, size_t last,
                                          const VariableMap& map, std::string& error) {
+  const std::vector<std::string> w = operators_apart(words, first, last);
   Condition cond;
   cond.any.emplace_back();
-  size_t i = first;
-  if (i >= last) {
+  size_t i = 0;
+  const size_t n = w.size();
+  if (i >= n) {
     error = "expected a condition: NAME == VALUE";
     return std::nullopt;
   }
   while (true) {
-    if (last - i < 3) {
+    if (n - i < 3) {
       error = "expected a comparison: NAME OP VALUE (OP: == != < <= > >= bits)";
       return std::nullopt;
     }
@@ -136,8 +156,8 @@ std::optional<Condition> parse_condition(const std::vector<std::string>& w, size
       c.value = *v;
     }
     i += 3;
-    if (i < last && w[i] == "tolerance") {
-      if (i + 1 >= last) {
+    if (i < n && w[i] == "tolerance") {
+      if (i + 1 >= n) {
         error = "'tolerance' needs a value";
         return std::nullopt;
       }
@@ -169,7 +189,7 @@ std::optional<Condition> parse_condition(const std::vector<std::string>& w, size
       i += 2;
     }
     cond.any.back().push_back(c);
-    if (i >= last) break;
+    if (i >= n) break;
     if (w[i] == "and") {
       ++i;
     } else if (w[i] == "or") {
@@ -180,7 +200,7 @@ std::optional<Condition> parse_condition(const std::vector<std::string>& w, size
       return std::nullopt;
     }
   }
-  for (size_t k = first; k < last; ++k) cond.text += (k > first ? " " : "") + w[k];
+  for (size_t k = first; k < last; ++k) cond.text += (k > first ? " " : "") + words[k];
   return cond;
 }
 

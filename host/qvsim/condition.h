@@ -56,6 +56,7 @@ bool holds(const Comparison& c, const Reader& read);
 bool holds(const Condition& c, const Reader& read);
 
 // Parses words[first, last) as a condition; on failure says why in error.
+// An operator needs no spaces around it: "A==1" reads as "A == 1".
 std::optional<Condition> parse_condition(const std::vector<std::string>& words, size_t first, size_t last,
                                          const VariableMap& map, std::string& error);
 

@@ -1,49 +1,54 @@
-// The Debug Adapter Protocol's framing on a pair of file descriptors: each
-// message is "Content-Length: N" (and perhaps other headers), a blank line,
-// then N bytes of JSON. A message that cannot be read is reported as such,
-// and reading goes on with the next one.
+// The Debug Adapter Protocol's framing over a transport: each message is
+// "Content-Length: N" (and perhaps other headers, the names in any case), a
+// blank line, then N bytes of JSON. A message that cannot be read is
+// reported as such, and reading goes on with the next one: after a header
+// block without a usable length, at the next Content-Length header.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "dap_transport.h"
 
 namespace qvsim {
 
 class DapChannel {
  public:
-  static constexpr size_t kMaxBody = 16u << 20;  // 16 MiB: more is refused (and skipped)
+  static constexpr size_t kMaxBody = 16u << 20;   // 16 MiB: more is refused (and skipped, not kept)
+  static constexpr size_t kMaxHeader = 8192;      // a header block longer than this is refused
+  static constexpr int kMaxDepth = 64;            // arrays and objects nested deeper are refused
 
-  DapChannel(int in, int out) : in_(in), out_(out) {}
+  explicit DapChannel(DapTransport& transport) : transport_(transport) {}
+  // Standard input and output (or any pair of file descriptors).
+  DapChannel(int in, int out) : owned_(std::make_unique<FdTransport>(in, out)), transport_(*owned_) {}
 
   struct Message {
-    std::optional<nlohmann::json> body;  // absent: unreadable, see error
+    std::optional<nlohmann::json> body;  // an object; absent: unreadable, see error
     std::string error;
   };
-  // The next message; nullopt at the end of the input.
-  std::optional<Message> read();
-  // Whether a message (or the end) can be read without waiting.
-  bool ready();
+  // The next message, waiting for the whole of it; nullopt at the end of the input.
+  std::optional<Message> read() { return next(true); }
+  // The next message if the whole of it is here, without waiting; nullopt
+  // when it is not (yet): ended() then says whether the input has ended.
+  std::optional<Message> read_ready() { return next(false); }
+  bool ended() const { return ended_; }
   void write(const nlohmann::json& message);
 
  private:
-  bool fill();  // more input into buffer_; false at the end
-  int in_, out_;
+  std::optional<Message> next(bool wait);
+  bool more(bool wait);  // more input into buffer_; false when none comes (now, or at all)
+
+  std::unique_ptr<DapTransport> owned_;
+  DapTransport& transport_;
   std::string buffer_;
   size_t used_ = 0;
   bool ended_ = false;
-#if defined(_WIN32)
-  // Windows cannot ask any kind of handle whether input waits: a thread
-  // reads standard input into incoming_, and the session takes it from there.
-  void start_reader();
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::string incoming_;
-  bool reader_started_ = false, reader_ended_ = false;
-#endif
+  bool resync_ = false;          // after a header block without a usable length
+  size_t rejected_end_ = 0;      // where that block ended in buffer_
+  unsigned long long skip_ = 0;  // bytes of a refused body still to drop
 };
 
 }  // namespace qvsim

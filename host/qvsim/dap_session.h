@@ -3,7 +3,8 @@
 // the module with the debugger engine following it, and while the run
 // stands still shows its stack, scopes and values, changes values and
 // evaluates the scenario language's conditions. Every request it cannot
-// serve gets an error response, and the session goes on.
+// serve gets an error response, and the session goes on. Its channel may be
+// standard input and output or text in memory (the tests, the fuzz target).
 #pragma once
 
 #include <memory>
@@ -24,7 +25,12 @@ namespace qvsim {
 
 class DapSession : public StopHandler {
  public:
-  DapSession(DapChannel& channel, std::string default_module) : channel_(channel), default_module_(std::move(default_module)) {}
+  // A launch that names no module runs default_module, with default_map
+  // (empty: the module's own, beside it as .vars) unless it names a map;
+  // may_write_files: whether it may save the state at the end.
+  DapSession(DapChannel& channel, std::string default_module, std::string default_map = "", bool may_write_files = true)
+      : channel_(channel), default_module_(std::move(default_module)), default_map_(std::move(default_map)),
+        may_write_files_(may_write_files) {}
   // Serves until the client disconnects or the input ends; the exit status.
   int serve();
 
@@ -42,7 +48,7 @@ class DapSession : public StopHandler {
   void event(const std::string& name, json body = json::object());
   void output(const std::string& text, const std::string& category = "console");
 
-  void launch(const json& request);
+  void launch(const json& request, const json& args);
   void run();
   json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);
@@ -51,6 +57,9 @@ class DapSession : public StopHandler {
   json scopes() const;
   json variables(int reference, bool hex) const;
   json variable(const Variable& v, const std::string& shown_name, bool hex) const;
+  // A timer's elapsed time, by the name the variables show it under ("OO2_1.TON_WARN.ET").
+  std::optional<Value> timer_elapsed(const std::string& name) const;
+  Value elapsed(uint32_t timer) const;  // of the timer element at this offset
   const Variable* variable_in(int reference, const std::string& name) const;
   std::string set_variable(const Variable& v, const std::string& text, bool hex, std::string& error);
   std::optional<std::string> evaluate(const std::string& expression, std::string& error) const;
@@ -61,7 +70,8 @@ class DapSession : public StopHandler {
   std::string file_of(const std::string& client_path) const;
 
   DapChannel& channel_;
-  std::string default_module_;
+  std::string default_module_, default_map_;
+  bool may_write_files_;
   State state_ = State::New;
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;

@@ -77,8 +77,34 @@ describe("launch and source breakpoints", () => {
     for (const [name, value] of Object.entries(plain)) assert.equal(await evaluate(name), value, name);
     assert.equal(await evaluate("OO2_1.STATUS"), "16#08");
     assert.equal(await evaluate("OO2_1.STATUS == 16#08 and OO2_1.VALID == FALSE"), "TRUE");
+    // As watch expressions are typed: without spaces.
+    assert.equal(await evaluate("OO2_1.VALUE==1111.0"), "TRUE");
+    assert.equal(await evaluate("OO2_1.STATUS!=16#08 or OO2_1.VALID==TRUE"), "FALSE");
     const top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
     assert.equal(top.name, "expect OO2_1.VALID == FALSE");
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("names an unknown name, and evaluates every timer's ET the variables show", async () => {
+    await dc.hitBreakpoint({ program: PAIR }, { path: PAIR, line: 10 });
+    await assert.rejects(dc.evaluateRequest({ expression: "NO_SUCH" }), /evaluate: unknown name 'NO_SUCH'/);
+    await assert.rejects(dc.evaluateRequest({ expression: "OO2_1.VALU" }), /unknown name 'OO2_1.VALU' \(did you mean OO2_1.VALUE/);
+    await assert.rejects(dc.evaluateRequest({ expression: "OO2_1.TON_FAULT.ETT bits" }), /unknown name 'OO2_1.TON_FAULT.ETT'/);
+    const scopes = (await dc.scopesRequest({ frameId: 1 })).body.scopes;
+    const all = (await dc.variablesRequest({ variablesReference: scopes.find((s) => s.name === "Instance data").variablesReference }))
+      .body.variables;
+    const oo2 = all.find((v) => v.name === "OO2_1");
+    const groups = (await dc.variablesRequest({ variablesReference: oo2.variablesReference })).body.variables;
+    const timers = (await dc.variablesRequest({ variablesReference: groups.find((g) => g.name === "timers").variablesReference }))
+      .body.variables.filter((v) => v.name.endsWith(".ET"));
+    assert.deepEqual(timers.map((t) => t.evaluateName), ["OO2_1.TON_WARN.ET", "OO2_1.TON_FAULT.ET"]);
+    assert.ok(timers.some((t) => t.value !== "0s"), JSON.stringify(timers));
+    for (const t of timers) {
+      assert.equal(await evaluate(t.evaluateName), t.value, t.evaluateName);
+      assert.equal(await evaluate(t.evaluateName.toLowerCase()), t.value);
+    }
+    const bits = await evaluate("OO2_1.TON_FAULT.ET bits");
+    assert.match(bits, /^\S+ \(0x[0-9A-F]{16}\)$/);
     await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
   });
 
@@ -86,11 +112,14 @@ describe("launch and source breakpoints", () => {
     let response;
     await launch({ program: PAIR }, async () => {
       response = await dc.setBreakpointsRequest({ source: { path: PAIR },
-        breakpoints: [{ line: 1 }, { line: 6, condition: "NO_SUCH > 1" }, { line: 6, hitCondition: "often" }, { line: 6 }] });
+        breakpoints: [{ line: 1 }, { line: 6, condition: "NO_SUCH > 1" }, { line: 6, hitCondition: "often" }, { line: 6 },
+          { line: 2147483647 }] });
     });
-    const [comment, badCondition, badHits, good] = response.body.breakpoints;
+    const [comment, badCondition, badHits, good, last] = response.body.breakpoints;
     assert.equal(comment.verified, false);
     assert.match(comment.message, /no command on this line/);
+    assert.equal(last.verified, false);
+    assert.match(last.message, /no command on this line/);
     assert.equal(badCondition.verified, false);
     assert.match(badCondition.message, /unknown name 'NO_SUCH'/);
     assert.equal(badHits.verified, false);
@@ -166,6 +195,121 @@ describe("stepping", () => {
     await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
     await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
   });
+});
+
+// The breakpoint reports of a cycle as qvsim run --breakpoints lists them,
+// each with its depth (0 the program, 1 its body, 2 a block's elements).
+function listing(cycle) {
+  const view = spawnSync(QVSIM, ["run", "--breakpoints", String(cycle), PAIR], { encoding: "utf8" }).stdout.split("\n");
+  const from = view.indexOf(`-- cycle ${cycle}, t = ${(cycle / 10).toFixed(3)} s --`) + 1;
+  const out = [];
+  for (const line of view.slice(from)) {
+    if (out.length > 0 && !line.startsWith(" ")) break;
+    if (line.trim().startsWith("!")) continue;
+    out.push({ depth: line.search(/\S/) / 2, name: line.trim().replace(/\s+/g, " ").replace(/ (Q )?= .*$/, "") });
+  }
+  return out;
+}
+// In such a list: what a report contains, and the report after it at its own depth.
+function children(list, name) {
+  const i = list.findIndex((e) => e.name === name);
+  const out = [];
+  for (let j = i + 1; j < list.length && list[j].depth > list[i].depth; ++j) if (list[j].depth === list[i].depth + 1) out.push(list[j].name);
+  return out;
+}
+function after(list, name) {
+  const i = list.findIndex((e) => e.name === name);
+  let j = i + 1;
+  while (list[j].depth > list[i].depth) ++j;
+  return list[j].name;
+}
+const cycleOf = (frames) => Number((frames.map((f) => /^(?:end of )?cycle (\d+),/.exec(f.name)).find(Boolean) || [])[1]);
+
+describe("where a step lands", () => {
+  it("next, step in and step out stop at the report or line they should, no other", async () => {
+    const l = listing(1), l3 = listing(3);
+    const program = l[0].name, ai02 = "Z_FS06_AI_R AI_02";
+    const oo2 = after(l, ai02);  // the call of the next block
+    const p = [after(l, oo2)];  // the program's reports after the block, one at a time
+    for (let k = 1; k < 5; ++k) p.push(after(l, p[k - 1]));
+    assert.ok(children(l, oo2).length > 2 && children(l, p[3]).length > 0, `${oo2} and ${p[3]} are block calls`);
+    // [step, top frame's name, the frame below it, cycle]; a scenario line: [step, its text, line].
+    const landings = [
+      ["stepIn", children(l, ai02)[0], ai02, 1],
+      ["next", children(l, ai02)[1], ai02, 1],
+      ["stepOut", oo2, program, 1],  // the rest of the block, to the program's next report: a block call
+      ["stepIn", oo2, program, 1],   // the block's own entry
+      ["stepIn", children(l, oo2)[0], oo2, 1],
+      ["next", children(l, oo2)[1], oo2, 1],
+      ["stepOut", p[0], program, 1],
+      ["next", p[1], program, 1],
+      ["next", p[2], program, 1],
+      ["next", p[3], program, 1],
+      ["next", p[4], program, 1],  // over the block call
+      ["stepOut", "end of cycle 1, t = 0.100 s", "run 1 cycle", 1],
+      ["next", "expect OO2_1.STATUS == 16#00", 7],  // the run's only cycle is over
+      ["next", "expect OO2_1.VALUE == 50.6715927 tolerance 1e-5", 8],
+      ["next", "wait OO2_1.STATUS == 16#08 between 8s and 8s", 9],
+      ["stepIn", program, "cycle 2, t = 0.200 s", 2],
+      ["next", "end of cycle 2, t = 0.200 s", "wait OO2_1.STATUS == 16#08 between 8s and 8s", 2],
+      ["next", program, "cycle 3, t = 0.300 s", 3],  // from the end of a cycle to the next
+      ["stepIn", l3[1].name, program, 3],
+      ["stepOut", "end of cycle 3, t = 0.300 s", "wait OO2_1.STATUS == 16#08 between 8s and 8s", 3],
+      ["stepOut", "expect OO2_1.VALID == FALSE", 10],  // out of the wait's cycles, to the scenario
+    ];
+    await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "AI_02" }] }));
+    const s = await stopped();
+    assert.equal(s.top.name, ai02);
+    assert.equal(cycleOf(s.frames), 1);
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    for (const [kind, name, below, cycle] of landings) {
+      const frames = await step(kind);
+      const where = `${kind} -> ${JSON.stringify(frames.map((f) => f.name))}`;
+      assert.equal(frames[0].name, name, where);
+      if (typeof below === "number") {
+        assert.equal(frames[0].line, below, where);
+      } else {
+        assert.equal(frames[1].name, below, where);
+        assert.equal(cycleOf(frames), cycle, where);
+      }
+    }
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("hit counts", () => {
+  // A function breakpoint on the element that writes OO2_1.AVERAGE: one hit a cycle.
+  const cases = [
+    { hitCondition: "3", stops: [3, 4] },
+    { hitCondition: ">= 3", stops: [3, 4] },
+    { hitCondition: "> 3", stops: [4, 5] },
+    { hitCondition: "== 3", stops: [3] },
+    { hitCondition: "% 3", stops: [3, 6] },
+    { hitCondition: "== 1", condition: "RAW_02==2234", stops: [82] },  // only hits that meet the condition count
+  ];
+  for (const c of cases) {
+    it(`'${c.hitCondition}'${c.condition ? " with a condition" : ""} stops at exactly the hits it names`, async () => {
+      let terminated;
+      await launch({ program: PAIR }, async () => {
+        terminated = ended().then(() => null);
+        const r = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_1.AVERAGE", ...c }] });
+        assert.equal(r.body.breakpoints[0].verified, true);
+      });
+      const seen = [];
+      for (let next = nextStop; seen.length < 2; ) {
+        if (!(await Promise.race([next, terminated]))) break;
+        const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+        assert.equal(frames[0].name, "DIV REAL OO2_1.AVERAGE");
+        seen.push(cycleOf(frames));
+        if (seen.length === 2) await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+        next = dc.waitForEvent("stopped");
+        next.catch(() => {});
+        await dc.continueRequest({ threadId: 1 });
+      }
+      await terminated;
+      assert.deepEqual(seen, c.stops);
+    });
+  }
 });
 
 describe("breakpoints in the cycle", () => {
@@ -326,9 +470,12 @@ describe("a client that counts lines from 0", () => {
   it("gets and gives lines in its own count", async () => {
     await dc.initializeRequest({ adapterID: "qvsim", linesStartAt1: false, columnsStartAt1: false, pathFormat: "path" });
     const configured = dc.waitForEvent("initialized").then(async () => {
-      const b = await dc.setBreakpointsRequest({ source: { path: PAIR }, breakpoints: [{ line: 9 }] });  // line 10 counted from 1
+      const b = await dc.setBreakpointsRequest({ source: { path: PAIR },
+        breakpoints: [{ line: 9 }, { line: 2147483647 }] });  // line 10 counted from 1; the last int
       assert.equal(b.body.breakpoints[0].verified, true);
       assert.equal(b.body.breakpoints[0].line, 9);
+      assert.equal(b.body.breakpoints[1].verified, false);
+      assert.match(b.body.breakpoints[1].message, /no command on this line/);
       expectStop();
       await dc.configurationDoneRequest();
     });
@@ -374,6 +521,36 @@ describe("bad input from the client", () => {
     assert.match(failed[6], /launch: .*no\/such.qvs/);
     assert.ok(responses.some((m) => m.command === "initialize" && m.success));
     assert.ok(responses.some((m) => m.command === "disconnect" && m.success));
+    assert.equal(code, 0);
+  });
+
+  it("survives wrongly typed fields and bad header blocks, and reads every message after them", async () => {
+    const p = spawn(QVSIM, ["dap"]);
+    let out = "";
+    p.stdout.on("data", (d) => (out += d));
+    const send = (text, header = (n) => `Content-Length: ${n}\r\n\r\n`) => p.stdin.write(header(Buffer.byteLength(text)) + text);
+    const request = (seq, command, more = {}) => JSON.stringify({ seq, type: "request", command, ...more });
+    send(JSON.stringify({ seq: 1, type: 5, command: "initialize" }));
+    send(JSON.stringify({ seq: 2, type: null, command: "initialize" }));
+    send(JSON.stringify({ seq: 3, type: { request: true }, command: "initialize" }));
+    send(`{"seq":4,"type":"request","command":"initialize","arguments":{"a":${"[".repeat(100000)}${"]".repeat(100000)}}}`);
+    send(request(5, "initialize"), (n) => `content-length: ${n}\r\n\r\n`);          // in lower case
+    send(request(6, "threads"), (n) => `Content-Length: ${n} \r\n\r\n`);            // a trailing space
+    p.stdin.write("Content-Lenght: 5\r\n\r\nhello");                               // no usable length: skipped
+    send(request(7, "launch", { arguments: { program: 5 } }));
+    send(request(8, "disconnect"));
+    p.stdin.end();
+    const code = await new Promise((resolve) => p.on("close", resolve));
+    const responses = out.split(/Content-Length: \d+\r\n\r\n/).filter(Boolean).map((m) => JSON.parse(m))
+      .filter((m) => m.type === "response");
+    assert.deepEqual(responses.map((r) => [r.request_seq, r.success]),
+      [[1, false], [2, false], [3, false], [0, false], [5, true], [6, false], [0, false], [7, false], [8, true]]);
+    const messages = responses.map((r) => r.message);
+    for (const i of [0, 1, 2]) assert.equal(messages[i], "not a request");
+    assert.match(messages[3], /nested deeper than 64 levels/);
+    assert.match(messages[5], /threads: launch first/);
+    assert.match(messages[6], /without Content-Length/);
+    assert.equal(messages[7], "launch: 'program' is not a string");
     assert.equal(code, 0);
   });
 });
