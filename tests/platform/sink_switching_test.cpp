@@ -39,6 +39,12 @@ void QV_CDECL direct_error(uint32_t error, uint32_t second) {
   note("direct error " + std::to_string(error) + " " + std::to_string(second));
 }
 
+// The count as the process found it, read before main and before any test
+// could report or reset.
+const uint32_t g_errors_at_load = qvoos_error_count();
+
+TEST(ErrorCount, StartsAtZero) { EXPECT_EQ(g_errors_at_load, 0u); }
+
 class Sinks : public ::testing::Test {
  protected:
   int x = 0;
