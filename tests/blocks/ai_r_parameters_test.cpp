@@ -107,4 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RawCase{"MostNegativeAtMin", -32768, 4000, -32768, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The engineering range as given, not only the program's 0.0 to 100.0:
+// 4.0 to 20.0 over 745 to 3723 counts puts 2234 (mid-scale) at exactly
+// 12.0 (16.0 x 1489 / 2978 = 8.0, plus VALUE_LOW).
+struct AiRange : qvtest::BlockFixture<qv::AiR> {};
+
+TEST_F(AiRange, AnOffsetEngineeringRangeScalesFromItsLowEnd) {
+  r.RAW_LOW = 745, r.RAW_HIGH = 3723, r.RAW_MIN = 670, r.RAW_MAX = 3909;
+  r.VALUE_LOW = qv::real(4.0f), r.VALUE_HIGH = qv::real(20.0f), r.SUBST_VALUE = qv::real(1111.0f);
+  r.SOURCE_OK = qv::kTrue;
+  for (const auto& [raw, value] : {std::pair<int16_t, float>{2234, 12.0f}, {745, 4.0f}, {3723, 20.0f}}) {
+    r.RAW = raw;
+    run();
+    EXPECT_EQ(qvtest::bits(qv::f(r.VALUE)), qvtest::bits(value)) << raw << ": " << qv::f(r.VALUE);
+  }
+}
+
 }  // namespace
