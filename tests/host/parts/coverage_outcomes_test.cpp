@@ -338,10 +338,10 @@ TEST_F(CoverageOutcomes, AReportOfOtherElementsIsRefusedWhole) {
 TEST_F(CoverageOutcomes, AReportOfAnotherMapIsRefused) {
   std::ifstream in(QV_MAP_PATH, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string line = "element\t819000\t0x069\tAI_01.UNDER\n";
+  const std::string line = "element\t819000\t0x069\tAI_01.UNDER";  // the line's end is the map's own (CRLF on Windows)
   const size_t at_line = text.find(line);
   ASSERT_NE(at_line, std::string::npos);
-  text.replace(at_line, line.size(), "element\t834000\t0x069\tAI_01.UNDER\n");
+  text.replace(at_line, line.size(), "element\t834000\t0x069\tAI_01.UNDER");
   std::string error;
   const auto other_map = qvsim::VariableMap::parse(text, "other.vars", error);
   ASSERT_TRUE(other_map) << error;
