@@ -1,5 +1,6 @@
 #include "coverage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -91,6 +92,12 @@ bool Coverage::merge(const std::vector<CoveredElement>& other, std::string& erro
     }
   }
   for (size_t i = 0; i < other.size(); ++i)
+    for (size_t k = 0; k < other[i].seen.size(); ++k)
+      if (other[i].seen[k] > UINT64_MAX - elements_[i].seen[k]) {
+        error = "the counts of " + other[i].instance + " " + other[i].field + " add up past 2^64 - 1";
+        return false;
+      }
+  for (size_t i = 0; i < other.size(); ++i)
     for (size_t k = 0; k < other[i].seen.size(); ++k) elements_[i].seen[k] += other[i].seen[k];
   return true;
 }
@@ -156,6 +163,13 @@ std::optional<std::vector<CoveredElement>> Coverage::parse_json(const std::strin
       CoveredElement c{e.at("instance").get<std::string>(), e.at("field").get<std::string>(),
                        e.at("code").get<std::string>(), {}, {}};
       for (const auto& [name, count] : e.at("outcomes").items()) {
+        // A count is a whole number of zero or more: read as one, -1 would
+        // wrap to 2^64 - 1 and 0.5 would be cut to 0.
+        if (!count.is_number_unsigned()) {
+          error = "not a coverage report: the count of " + c.instance + " " + c.field + " " + name + " is " +
+                  count.dump() + ", not a whole number of zero or more";
+          return std::nullopt;
+        }
         c.outcomes.push_back(name);
         c.seen.push_back(count.get<uint64_t>());
       }
