@@ -17,14 +17,15 @@ set -euo pipefail
 # the HTML report is opened in by its test. libmodbus-dev:i386 is the
 # Modbus TCP library of qvsim serve; mbpoll and python3-pymodbus (with
 # python3-serial-asyncio, which its client module imports) are the real
-# clients its tests drive it with.
+# clients its tests drive it with. neovim runs the README's debugger
+# configuration headless, as the Neovim Debian ships.
 # The Windows build: the mingw-w64 cross compiler (posix threads, which
 # GoogleTest needs) and Wine to run its programs; wine32 is an i386 package,
 # and the wine package brings the commands. Node.js and npm install the
 # npm packages (package.json): they come with the machine, or from Debian.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
           libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium
-          libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio g++-mingw-w64-i686-posix wine wine32:i386)
+          libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio neovim g++-mingw-w64-i686-posix wine wine32:i386)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
