@@ -58,8 +58,10 @@ std::string noted_shard() {
   return "";
 }
 
-std::string run_started_utc() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(noted().started);
+std::string run_started_utc() { return utc_text(noted().started); }
+
+std::string utc_text(std::chrono::system_clock::time_point time) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(time);
   std::tm tm{};
 #if defined(_WIN32)
   gmtime_s(&tm, &t);

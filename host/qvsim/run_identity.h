@@ -4,6 +4,7 @@
 // it started (UTC) and on which host.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace qvsim {
@@ -29,7 +30,9 @@ RunIdentity identify_run(const LoadedModule& module, const std::string& module_p
 std::string noted_command_line();
 std::string noted_shard();
 
-// The start of the process as ISO 8601, UTC, to the second, and the host's name.
+// A time as ISO 8601, UTC, to the second (no zone letter, as JUnit writes
+// it); the start of the process so; and the host's name.
+std::string utc_text(std::chrono::system_clock::time_point time);
 std::string run_started_utc();
 std::string host_name();
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_report.h"
+#include "run_identity.h"
 #include "whole_file.h"
 #include "sha256.h"
 #include "utf8_text.h"
@@ -17,19 +18,6 @@ namespace qvsim {
 namespace {
 
 constexpr int kRecordVersion = 1;
-
-std::string utc_now() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-#if defined(_WIN32)
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
 
 }  // namespace
 
@@ -47,7 +35,7 @@ bool RunRecord::write(const std::string& path, std::string& error) const {
   nlohmann::ordered_json j;
   j["format"] = "qvsim run record";
   j["version"] = kRecordVersion;
-  j["date"] = utc_now();
+  j["date"] = utc_text(std::chrono::system_clock::now()) + "Z";
   j["host"] = {{"program", "qvsim"}, {"version", QVSIM_VERSION}};
   auto module = file(setting_.module_path);
   auto map = file(setting_.map_path);

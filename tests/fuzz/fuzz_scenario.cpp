@@ -4,15 +4,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_map.h"
 #include "scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const qvsim::VariableMap map = [] {
-    std::string error;
-    auto m = qvsim::VariableMap::load(QV_MAP_PATH, error);
-    FUZZ_CHECK(m.has_value(), "%s", error.c_str());
-    return std::move(*m);
-  }();
+  const qvsim::VariableMap& map = qvfuzz::the_map();
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> errors;
   const auto s = qvsim::parse_scenario_text("fuzz.qvs", &text, map, {}, errors);

@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_map.h"
 #include "scenario.h"
 #include "scenario_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const qvsim::VariableMap map = [] {
-    std::string error;
-    auto m = qvsim::VariableMap::load(QV_MAP_PATH, error);
-    FUZZ_CHECK(m.has_value(), "%s", error.c_str());
-    return std::move(*m);
-  }();
+  const qvsim::VariableMap& map = qvfuzz::the_map();
   static const std::filesystem::path dir = [] {
     const auto d = std::filesystem::temp_directory_path() / ("qvsim_fuzz_expansion_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);

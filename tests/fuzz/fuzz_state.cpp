@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_map.h"
 #include "state.h"
 #include "values.h"
 #include "force_points.h"
@@ -44,12 +45,7 @@ bool same(const qvsim::SimState& a, const qvsim::SimState& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const qvsim::VariableMap map = [] {
-    std::string error;
-    auto m = qvsim::VariableMap::load(QV_MAP_PATH, error);
-    FUZZ_CHECK(m.has_value(), "%s", error.c_str());
-    return std::move(*m);
-  }();
+  const qvsim::VariableMap& map = qvfuzz::the_map();
   static const qvsim::ModuleIdentity id{"1.0 \"fuzz\"", "QV_PI_Analog-RED", map.data_size(), qvsim::layout_checksum(map)};
   if (size == 0) return 0;
   const uint8_t mode = data[0] % 3;
