@@ -140,6 +140,10 @@ TEST_F(Judge, TwoVariablesCompareByTheProgramsRules) {
   EXPECT_FALSE(holds("AI_01.VALUE == RAW_06 tolerance 0.5", {{"AI_01.VALUE", bits_of(2234.5005f)}, {"RAW_06", 2234}}));
   EXPECT_TRUE(holds("AI_01.VALUE == RAW_06 tolerance 0.5", {{"AI_01.VALUE", bits_of(2234.5f)}, {"RAW_06", 2234}}));
   EXPECT_TRUE(holds("AI_01.VALUE != RAW_06 tolerance 0.5", {{"AI_01.VALUE", bits_of(2233.4998f)}, {"RAW_06", 2234}}));
+  // A TIME against another type: its value in seconds.
+  EXPECT_TRUE(holds("OO2_1.DIFF_TIME == AI_01.VALUE", {{"OO2_1.DIFF_TIME", 9545456}, {"AI_01.VALUE", bits_of(8.0f)}}));
+  EXPECT_TRUE(holds("OO2_1.DIFF_TIME < AI_01.VALUE", {{"OO2_1.DIFF_TIME", 9545455}, {"AI_01.VALUE", bits_of(8.0f)}}));
+  EXPECT_TRUE(holds("AI_01.VALUE > OO2_1.DIFF_TIME", {{"OO2_1.DIFF_TIME", 9545456}, {"AI_01.VALUE", bits_of(8.5f)}}));
 }
 
 TEST_F(Judge, AndBindsTighterThanOrInEveryCombination) {
@@ -164,7 +168,8 @@ TEST_F(Judge, ToleranceAndBitPatternsOutsideTheirRangeAreRefused) {
       {"AI_01.VALUE == 1.0 tolerance 1ms", "is not a tolerance"},  // a duration is for TIME
       {"OO2_1.DIFF_TIME == 8s tolerance soon", "is not a tolerance"},
       {"AI_01.VALUE == 1.0 tolerance", "'tolerance' needs a value"},
-      {"OO2_1.DIFF_TIME > 8s tolerance 1ms", "a tolerance applies to == and != only"},
+      {"OO2_1.DIFF_TIME > 8s tolerance 1ms", "a tolerance applies to == and != only; > compares exactly"},
+      {"AI_01.VALUE == abc", "'abc' is not a REAL number for AI_01.VALUE"},
       {"OO2_1.STATUS bits 0x100", "is not a bit pattern of 1 bytes"},
       {"RAW_06 bits 0x10000", "is not a bit pattern of 2 bytes"},
       {"AI_01.VALUE bits 0x100000000", "is not a bit pattern of 4 bytes"},

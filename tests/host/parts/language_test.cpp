@@ -76,6 +76,7 @@ TEST_F(Host, ATablesMistakesAreToldAtTheirLine) {
       {"time\n0\n", "t.csv:1: the first line names the columns"},
       {"time,RAW_06\n1,1\n0.999999999,2\n", "t.csv:3: times must not go backwards"},
       {"time,RAW_06\n-1,1\n", "t.csv:2: '-1' is not a time"},
+      {"time,NO_SUCH\n0,1\n", "t.csv:1: unknown name 'NO_SUCH'"},
   };
   for (const auto& [csv, says] : cases) {
     file("t.csv", csv);
@@ -176,6 +177,37 @@ TEST_F(Host, RepeatsNestAndMultiply) {
     EXPECT_FALSE(bad.parsed) << text;
     EXPECT_TRUE(has(bad.errors_text(), says)) << text << bad.errors_text();
   }
+}
+
+TEST_F(Host, CommandsThatCannotRunAsWrittenAreRefusedAtTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"wait AI_01.VALID == TRUE between 8.1s and 7.9s\n", ":1: the window 8.1s to 7.9s ends before it starts"},
+      {"wait AI_01.VALID == TRUE between 1s or 2s\n", ":1: write: wait CONDITION between A and B"},
+      {"wait AI_01.VALID == TRUE within 1s 2s\n", ":1: write: wait CONDITION within DURATION"},
+      {"hold AI_01.VALID == TRUE\n", ":1: write: hold CONDITION for DURATION"},
+      {"wait AI_01.VALID ~ TRUE within 1s\n", ":1: unknown comparison '~'"},
+      {"ramp NO_SUCH from 1 to 2 over 1s\n", ":1: unknown name 'NO_SUCH'"},
+      {"ramp ERR_04 from FALSE to TRUE over 1s\n", ":1: a BOOL cannot ramp"},
+      {"ramp RAW_06 from 1 to 70000 over 1s\n", ":1: '70000' is out of range for UINT"},
+      {"ramp RAW_06 from 1 to 2 during 1s\n", ":1: write: ramp NAME from A to B over DURATION"},
+      {"release NO_SUCH\n", ":1: unknown name 'NO_SUCH'"},
+      {"set NO_SUCH = 1\n", ":1: unknown name 'NO_SUCH'"},
+      {"play\n", ":1: write: play FILE.csv"},
+      {"period 999us\n", ":1: a cycle period of 999us is too short"},
+      {"clock start 9223372036854775808 ticks\n", ":1: the clock start 9223372036854775808 is past the largest TIME"},
+      {"expect errors 140 == -1\n", ":1: write: expect errors OP COUNT"},
+      {"expect errors ~ 1\n", ":1: write: expect errors OP COUNT"},
+  };
+  for (const auto& [text, says] : cases) {
+    const HostRun r = parse(text);
+    EXPECT_FALSE(r.parsed) << text;
+    EXPECT_TRUE(has(r.errors_text(), says)) << text << r.errors_text();
+  }
+  // The edges that are taken.
+  for (const char* text : {"wait AI_01.VALID == TRUE between 8s and 8s\n", "period 1ms\nrun 1ms\n",
+                           "clock start 9223372036854775807 ticks\n", "expect errors 140 == 0\n",
+                           "expect errors >= 1000000\n"})
+    EXPECT_TRUE(parse(text).parsed) << text << parse(text).errors_text();
 }
 
 TEST_F(Host, AScenarioExpandsToTwoHundredThousandCommandsAndNoMore) {
