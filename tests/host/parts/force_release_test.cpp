@@ -53,6 +53,16 @@ TEST_F(Host, AReleasedHostVariableKeepsItsValueUntilItIsSet) {
   EXPECT_EQ(r.result.failures, 0u) << r.output;
 }
 
+// An init writes every value afresh; the forces stay and take effect again
+// at their points in the next cycle.
+TEST_F(Host, ForcesOutliveAnInit) {
+  const HostRun r = run("set RAW_06 = 2234\nforce RAW_06 = 669\nforce OO2_1.ABS_DIFF = 0.5\nrun 1 cycle\ninit\n"
+                        "run 1 cycle\nexpect RAW_06 == 669 and AI_01.STATUS == 16#01\nexpect OO2_1.ABS_DIFF == 0.5\n"
+                        "init reason 1\nrun 1 cycle\nexpect RAW_06 == 669 and OO2_1.ABS_DIFF == 0.5\n");
+  ASSERT_TRUE(r.parsed) << r.errors_text();
+  EXPECT_EQ(r.result.failures, 0u) << r.output;
+}
+
 TEST_F(Host, NamesWithNoForcePointAreRefusedWithWhatToForceInstead) {
   const std::pair<const char*, const char*> cases[] = {
       {"force AI_01.VALUE = 1.0", "cannot force AI_01.VALUE: AI_01.VALUE is an output copy of AI_01.VALUE_SEL"},
