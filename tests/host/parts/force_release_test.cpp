@@ -76,6 +76,20 @@ TEST_F(Host, NamesWithNoForcePointAreRefusedWithWhatToForceInstead) {
     ASSERT_EQ(r.errors.size(), 1u) << line << "\n" << r.errors_text();
     EXPECT_TRUE(has(r.errors[0], says)) << r.errors[0];
   }
+  // A refused set ends with what to do instead, and offers a force only where one can take effect.
+  const std::pair<const char*, const char*> ends[] = {
+      {"set RAW_I_1B0 = 1", "; write its host variables instead (RAW_06), or force it"},
+      {"set AI_01.VALUE = 1.0", "; write its host variables instead (ALL_NO_SUBST, ALL_SOURCE_OK, ERR_04, RAW_06)"},
+      {"set OO2_1.TON_FAULT.IN = TRUE", "; write its host variables instead (ALL_NO_SUBST, ALL_SOURCE_OK, ERR_01, ERR_04, RAW_02, RAW_06)"},
+      {"set OO2_1.TON_FAULT.Q = TRUE", ", or force it"},
+      {"set OO2_1.DIFF_WARN = 1.0", "so a set would be overwritten before any element reads it; force it instead"},
+  };
+  for (const auto& [line, tail] : ends) {
+    const HostRun r = parse(std::string(line) + "\n");
+    ASSERT_EQ(r.errors.size(), 1u) << line << "\n" << r.errors_text();
+    const std::string& e = r.errors[0];
+    EXPECT_TRUE(e.size() >= std::string(tail).size() && e.ends_with(tail)) << e;
+  }
   // After release all nothing is forced: a set is taken again.
   EXPECT_TRUE(parse("force RAW_06 = 669\nforce OO2_1.ABS_DIFF = 0.5\nrelease all\nset RAW_06 = 1\n").parsed);
   EXPECT_FALSE(parse("force RAW_06 = 669\nforce OO2_1.ABS_DIFF = 0.5\nrelease OO2_1.ABS_DIFF\nset RAW_06 = 1\n").parsed);

@@ -198,7 +198,9 @@ class CarriedState : public Host {
  protected:
   struct Trace : qvsim::Listener {
     std::vector<std::pair<std::vector<uint8_t>, int64_t>> cycles;
+    std::vector<std::pair<uint64_t, int64_t>> echoes;  // cycle and time
     void on_cycle_end(const qvsim::Where&) override { cycles.push_back({module().read_all(), qvbif_clock_now()}); }
+    void on_echo(const qvsim::Where& w, const std::string&) override { echoes.push_back({w.cycle, w.time_ns}); }
   };
   struct Ran {
     qvsim::ScenarioResult result;
@@ -251,6 +253,19 @@ TEST_F(CarriedState, ContinuesByteForByteAsTheUninterruptedRun) {
     EXPECT_TRUE(second.trace.cycles[k].first == whole.trace.cycles[50 + k].first) << "the data after cycle " << 51 + k;
   }
   EXPECT_EQ(second.result.errors, whole.result.errors);
+}
+
+// What is told before the first cycle after a load or a restore carries
+// the state's cycle and time.
+TEST_F(CarriedState, ALoadOrARestoreSetsTheTimeThatIsTold) {
+  const Ran first = go(kFirst);
+  ASSERT_TRUE(first.end);
+  const Ran loaded = go("echo loaded\nrun 1 cycle\necho later\n", &*first.end);
+  const std::vector<std::pair<uint64_t, int64_t>> after_load{{50, 5'000'000'000}, {51, 5'100'000'000}};
+  EXPECT_EQ(loaded.trace.echoes, after_load);
+  const Ran restored = go("run 1s\nsnapshot a\nrun 1s\nrestore a\necho back\nrun 1 cycle\necho on\n");
+  const std::vector<std::pair<uint64_t, int64_t>> after_restore{{10, 1'000'000'000}, {11, 1'100'000'000}};
+  EXPECT_EQ(restored.trace.echoes, after_restore);
 }
 
 TEST_F(CarriedState, AStateThisMapCannotRunIsRefusedAndNothingRuns) {
