@@ -66,6 +66,31 @@ TEST_F(Host, ATablePlayedLaterCountsFromItsOwnPlayCommand) {
   EXPECT_EQ(r.result.failures, 0u) << r.output;
 }
 
+// A restore takes the table back to where it was at the snapshot: the rows
+// after it are played again.
+TEST_F(Host, ARestoreRewindsAPlayedTable) {
+  file("table.csv", "time,RAW_06\n0,10\n0.2,20\n0.4,40\n");
+  const HostRun r = run("play table.csv\nrun 1 cycle\nsnapshot s\nrun 3 cycles\nexpect RAW_06 == 40\nrestore s\n"
+                        "expect RAW_06 == 10\nrun 1 cycle\nexpect RAW_06 == 20\nrun 2 cycles\nexpect RAW_06 == 40\n");
+  ASSERT_TRUE(r.parsed) << r.errors_text();
+  EXPECT_EQ(r.result.failures, 0u) << r.output;
+}
+
+// Only reason 1 says that it initialises everything; each name says which it is.
+TEST_F(Host, OnlyAWarmInitCarriesANote) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"init", nullptr}, {"init cold", nullptr}, {"init reason 0", nullptr},
+      {"init reason 1", "note: init reason 1: the runtime initialises everything"},
+      {"init warm", "note: init warm is init reason 1: the runtime initialises everything"},
+  };
+  for (const auto& [line, note] : cases) {
+    const HostRun r = run(std::string(line) + "\nrun 1 cycle\nexpect RAW_06 == 0\n");
+    ASSERT_TRUE(r.parsed) << r.errors_text();
+    if (note) EXPECT_TRUE(has(r.output, note)) << line << "\n" << r.output;
+    else EXPECT_FALSE(has(r.output, "note:")) << line << "\n" << r.output;
+  }
+}
+
 TEST_F(Host, ATablesMistakesAreToldAtTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"time,RAW_06\n0,1,2\n", "t.csv:2: expected 2 fields, found 3"},

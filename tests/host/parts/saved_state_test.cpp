@@ -268,6 +268,20 @@ TEST_F(CarriedState, ALoadOrARestoreSetsTheTimeThatIsTold) {
   EXPECT_EQ(restored.trace.echoes, after_restore);
 }
 
+// A state whose clock is a moment short of the largest TIME runs up to it
+// and then stops, failed, rather than passing what it never ran.
+TEST_F(CarriedState, AClockThatRunsOutStopsTheScenarioAsAFailure) {
+  const Ran first = go(kFirst);
+  ASSERT_TRUE(first.end);
+  qvsim::SimState s = *first.end;
+  s.clock_start = INT64_MAX - 5965910 - 200000;  // 5 s in: 200000 ticks (under 2 cycles) to go
+  const Ran r = go("run 1s\nexpect RAW_02 == 2274\n", &s);
+  EXPECT_EQ(r.result.outcome, qvsim::Outcome::Failed);
+  EXPECT_EQ(r.result.note.rfind("stopped: simulated time out of range", 0), 0u) << r.result.note;
+  EXPECT_EQ(r.trace.cycles.size(), 1u);
+  EXPECT_EQ(r.result.cycles, 51u);
+}
+
 TEST_F(CarriedState, AStateThisMapCannotRunIsRefusedAndNothingRuns) {
   const Ran first = go(kFirst);
   ASSERT_TRUE(first.end);
