@@ -148,14 +148,29 @@ def sync_tree(src, dst):
         os.symlink(os.path.join(src, "node_modules"), modules)
 
 
+RUNNING = set()  # the commands under way, each in its own process group
+
+
 def run(cmd, cwd, timeout, log):
     proc = subprocess.Popen(cmd, cwd=cwd, shell=True, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    RUNNING.add(proc)
     try:
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)  # the command's whole process group
         proc.wait()
         return None
+    finally:
+        RUNNING.discard(proc)
+
+
+def stop(signum, frame):
+    for proc in list(RUNNING):
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    os._exit(128 + signum)
 
 
 def main():
@@ -176,6 +191,8 @@ def main():
     p.add_argument("files", nargs="+", help="sources, relative to the tree")
     a = p.parse_args()
 
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     tree = os.path.abspath(a.tree)
     scratch = os.path.abspath(a.scratch)
     if scratch == tree or scratch.startswith(tree + os.sep):
@@ -203,7 +220,7 @@ def main():
         log = open(os.path.join(scratch, f"copy{k}.log"), "w")
         if run(f"cmake --preset {a.preset}", copy, None, log) != 0:
             sys.exit(f"mutate: configuring {copy} failed, see {log.name}")
-        if run(f"cmake --build {build_dir} -j {a.build_jobs}", copy, None, log) != 0:
+        if run(f"cmake --build {build_dir} --target {a.targets} -j {a.build_jobs}", copy, None, log) != 0:
             sys.exit(f"mutate: building {copy} failed, see {log.name}")
         if run(a.test, os.path.join(copy, build_dir), a.timeout, log) != 0:
             sys.exit(f"mutate: the tests do not pass on the unchanged tree in {copy}, see {log.name}")
@@ -245,9 +262,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as ex:
         list(ex.map(try_mutant, sampled))
     # Leave each copy built from the restored sources.
-    for k in range(a.jobs):
-        run(f"cmake --build {build_dir} --target {a.targets} -j {a.build_jobs}",
-            os.path.join(scratch, f"copy{k}"), None, subprocess.DEVNULL)
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as ex:
+        list(ex.map(lambda k: run(f"cmake --build {build_dir} --target {a.targets} -j {a.build_jobs}",
+                                  os.path.join(scratch, f"copy{k}"), None, subprocess.DEVNULL), range(a.jobs)))
 
     report = []
     results.sort(key=lambda r: (r[0][0], r[0][1], r[0][2]))

@@ -91,6 +91,26 @@ TEST_F(Host, OnlyAWarmInitCarriesANote) {
   }
 }
 
+// A write conflicts with a ramp of the same name only.
+TEST_F(Host, AWriteDuringARampConflictsOnlyWithItsOwnName) {
+  const HostRun others = run("ramp RAW_06 from 100 to 110 over 400ms\nset RAW_02 = 2274\nforce ERR_04 = TRUE\n"
+                             "ramp RAW_0C from 1 to 3 over 200ms\nrun 1 cycle\nexpect RAW_02 == 2274 and ERR_04 == TRUE\n");
+  ASSERT_TRUE(others.parsed) << others.errors_text();
+  EXPECT_EQ(others.result.failures, 0u) << others.output;
+  const HostRun own = run("ramp RAW_06 from 100 to 110 over 400ms\nrun 1 cycle\nset RAW_06 = 5\nrun 1 cycle\n"
+                          "expect RAW_06 == 105\n");
+  EXPECT_EQ(own.result.failures, 1u) << own.output;
+  EXPECT_TRUE(has(own.output, ":3: RAW_06 is still ramping; this write would be overwritten")) << own.output;
+}
+
+TEST_F(Host, AFailedErrorCheckSaysWhatItExpectedAndCounted) {
+  const HostRun r = run("run 2 cycles\nexpect errors 140 == 0\nrun 1 cycle\nexpect errors < 2\n");
+  ASSERT_TRUE(r.parsed) << r.errors_text();
+  EXPECT_EQ(r.result.failures, 2u);
+  EXPECT_TRUE(has(r.output, ":2: expected errors 140 == 0, actual 4 error 140 reports since the last check")) << r.output;
+  EXPECT_TRUE(has(r.output, ":4: expected errors < 2, actual 2 error reports since the last check")) << r.output;
+}
+
 TEST_F(Host, ATablesMistakesAreToldAtTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"time,RAW_06\n0,1,2\n", "t.csv:2: expected 2 fields, found 3"},
