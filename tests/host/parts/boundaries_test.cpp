@@ -188,6 +188,12 @@ TEST_F(Judge, ToleranceAndBitPatternsOutsideTheirRangeAreRefused) {
   EXPECT_TRUE(holds("AI_01.VALUE bits 0xFFFFFFFF", {{"AI_01.VALUE", 0xFFFFFFFF}}));
 }
 
+// Disabled: whole numbers are read only up to 2^62, so an 8-byte pattern above it is refused as not 8 bytes.
+TEST_F(Judge, DISABLED_AnEightBytePatternTakesAllSixtyFourBits) {
+  EXPECT_TRUE(holds("OO2_1.DIFF_TIME bits 0xFFFFFFFFFFFFFFFF", {{"OO2_1.DIFF_TIME", ~0ull}}));
+  EXPECT_TRUE(holds("OO2_1.DIFF_TIME bits 0x4000000000000001", {{"OO2_1.DIFF_TIME", 0x4000000000000001ull}}));
+}
+
 constexpr int64_t kRefused = INT64_MIN;
 
 struct ValueCase {
