@@ -186,6 +186,7 @@ def main():
     p.add_argument("--jobs", type=int, default=3)
     p.add_argument("--build-jobs", type=int, default=2)
     p.add_argument("--timeout", type=int, default=600, help="seconds per mutant's test run; a hang counts as caught")
+    p.add_argument("--lines", help="only lines A-B of each file (to look closely at one function)")
     p.add_argument("--list", action="store_true", help="only list the sampled mutants")
     p.add_argument("--out", help="also write the report to this file")
     p.add_argument("files", nargs="+", help="sources, relative to the tree")
@@ -200,6 +201,9 @@ def main():
     sampled = []
     for rel in a.files:
         every = all_mutants(os.path.join(tree, rel), rel)
+        if a.lines:
+            first, last = (int(n) for n in a.lines.split("-"))
+            every = [m for m in every if first <= m[1] + 1 <= last]
         rng = random.Random(f"{a.seed}:{rel}")
         pick = every if a.sample == 0 or a.sample >= len(every) else rng.sample(every, a.sample)
         pick.sort(key=lambda m: (m[1], m[2]))
