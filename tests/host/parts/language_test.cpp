@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"RowOnACycleTime", "time,RAW_06\n0,10\n0.2,20\n0.3s,30\n", 100'000'000, {10, 10, 20, 30, 30}},
         // The row at 0.05 s is reached by the first cycle (t = 0.1 s); the row at 0.1000001 s is not.
         TableCase{"RowJustPastACycle", "time,RAW_06\n0.05,10\n0.100000001,20\n", 100'000'000, {1, 10, 20, 20}},
+        // A row a nanosecond after the play command waits for the first cycle.
+        TableCase{"RowANanosecondIn", "time,RAW_06\n0.000000001,10\n", 100'000'000, {1, 10}},
         // Several rows inside one period: only the last of them shows.
         TableCase{"RowsInsideOnePeriod", "time,RAW_06\n0.01,10\n0.02,20\n0.09,30\n0.15,40\n", 100'000'000, {1, 30, 40}},
         // Rows at the same time: the later one holds.
