@@ -149,6 +149,7 @@ TEST_F(Files, IncludeParametersAreReplacedByTheirWholeName) {
   const std::pair<const char*, const char*> refused[] = {
       {"set RAW_06 = $RAWX\n", "parameter $RAWX is not given"},  // $RAW is given, $RAWX is another name
       {"set RAW_06 = ${RAW\n", "'$' must start a parameter"},
+      {"set RAW_06 = ${RAW-1}\n", "'$' must start a parameter"},  // a brace that is not right after the name
       {"set RAW_06 = $\n", "'$' must start a parameter"},
       {"set RAW_06 = ${}\n", "'$' must start a parameter"},
       {"set RAW_06 = $-1\n", "'$' must start a parameter"},
