@@ -19,10 +19,11 @@ bool starts_with_ci(const std::string& s, const char* prefix, size_t n) {
   return s.size() >= n && upper(s.substr(0, n)) == prefix;
 }
 
-// Integer in decimal, 16#hex, 0xhex or 2#binary; nullopt when not a number.
-std::optional<int64_t> parse_integer(const std::string& text) {
+// An unsigned integer in decimal, 16#hex, 0xhex or 2#binary, with its sign
+// said apart; nullopt when not a number of at most 64 bits.
+std::optional<uint64_t> parse_magnitude(const std::string& text, bool& negative) {
   std::string s = text;
-  bool negative = false;
+  negative = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
     negative = s[0] == '-';
     s = s.substr(1);
@@ -35,8 +36,16 @@ std::optional<int64_t> parse_integer(const std::string& text) {
   if (s.empty()) return std::nullopt;
   uint64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-  if (ec != std::errc() || end != s.data() + s.size() || v > (1ull << 62)) return std::nullopt;
-  return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A whole number up to 2^62 either way; nullopt when not a number.
+std::optional<int64_t> parse_integer(const std::string& text) {
+  bool negative = false;
+  const auto v = parse_magnitude(text, negative);
+  if (!v || *v > (1ull << 62)) return std::nullopt;
+  return negative ? -static_cast<int64_t>(*v) : static_cast<int64_t>(*v);
 }
 
 std::string shortest(float f) {
@@ -264,13 +273,15 @@ bool is_writable_raw(VarType t, uint32_t size, uint64_t raw) {
 }
 
 std::optional<uint64_t> parse_bits(const std::string& text, uint32_t size, std::string& error) {
-  const auto n = parse_integer(text);
+  // Every bit of the variable's width, up to all 64 of a TIME.
+  bool negative = false;
+  const auto n = parse_magnitude(text, negative);
   const uint64_t limit = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
-  if (!n || *n < 0 || static_cast<uint64_t>(*n) > limit) {
+  if (!n || negative || *n > limit) {
     error = quoted(text) + " is not a bit pattern of " + std::to_string(size) + " bytes";
     return std::nullopt;
   }
-  return static_cast<uint64_t>(*n);
+  return *n;
 }
 
 double numeric(const Value& v) {

@@ -174,6 +174,8 @@ TEST_F(Judge, ToleranceAndBitPatternsOutsideTheirRangeAreRefused) {
       {"RAW_06 bits 0x10000", "is not a bit pattern of 2 bytes"},
       {"AI_01.VALUE bits 0x100000000", "is not a bit pattern of 4 bytes"},
       {"OO2_1.STATUS bits -1", "is not a bit pattern"},
+      {"OO2_1.DIFF_TIME bits 0x10000000000000000", "is not a bit pattern of 8 bytes"},
+      {"OO2_1.DIFF_TIME bits -1", "is not a bit pattern of 8 bytes"},
       {"AI_01.VALUE ==", "expected a comparison"},
   };
   for (const auto& [text, says] : cases) {
@@ -188,10 +190,12 @@ TEST_F(Judge, ToleranceAndBitPatternsOutsideTheirRangeAreRefused) {
   EXPECT_TRUE(holds("AI_01.VALUE bits 0xFFFFFFFF", {{"AI_01.VALUE", 0xFFFFFFFF}}));
 }
 
-// Disabled: whole numbers are read only up to 2^62, so an 8-byte pattern above it is refused as not 8 bytes.
-TEST_F(Judge, DISABLED_AnEightBytePatternTakesAllSixtyFourBits) {
+// A bit pattern takes every bit of its variable: all 64 of a TIME (the bits of
+// a negative tick count too), and not one more.
+TEST_F(Judge, AnEightBytePatternTakesAllSixtyFourBits) {
   EXPECT_TRUE(holds("OO2_1.DIFF_TIME bits 0xFFFFFFFFFFFFFFFF", {{"OO2_1.DIFF_TIME", ~0ull}}));
   EXPECT_TRUE(holds("OO2_1.DIFF_TIME bits 0x4000000000000001", {{"OO2_1.DIFF_TIME", 0x4000000000000001ull}}));
+  EXPECT_FALSE(holds("OO2_1.DIFF_TIME bits 0x4000000000000001", {{"OO2_1.DIFF_TIME", 0x4000000000000000ull}}));
 }
 
 constexpr int64_t kRefused = INT64_MIN;
