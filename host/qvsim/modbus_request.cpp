@@ -60,8 +60,8 @@ int frame_length(const uint8_t* data, size_t size) {
 }
 
 RequestHandler::RequestHandler(LoadedModule& module, const RegisterMap& map, bool lock_step, ServeLog* log,
-                               ServeIdentity identity, ServeStats& stats, std::FILE* err)
-    : module_(module), map_(map), lock_step_(lock_step), log_(log), identity_(std::move(identity)), stats_(stats), err_(err) {
+                               ServeIdentity identity, ServeStats& stats)
+    : module_(module), map_(map), lock_step_(lock_step), log_(log), identity_(std::move(identity)), stats_(stats) {
   const auto size = [&](ModbusTable t) { return size_t{map.size[static_cast<int>(t)]}; };
   coils_.assign(size(ModbusTable::Coil), 0);
   discrete_.assign(size(ModbusTable::DiscreteInput), 0);

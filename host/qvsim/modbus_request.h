@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,7 +53,7 @@ class RequestHandler {
  public:
   // The tables start from the program's host inputs and results as they are.
   RequestHandler(LoadedModule& module, const RegisterMap& map, bool lock_step, ServeLog* log, ServeIdentity identity,
-                 ServeStats& stats, std::FILE* err = stderr);
+                 ServeStats& stats);
 
   // One whole request (size as frame_length gave it); its reply is appended
   // to reply. False, and no reply, when the header's length and what the
@@ -89,7 +88,6 @@ class RequestHandler {
   ServeLog* log_;
   ServeIdentity identity_;
   ServeStats& stats_;
-  std::FILE* err_;
   std::vector<uint8_t> coils_, discrete_;
   std::vector<uint16_t> holding_, input_;
   std::vector<const RegisterEntry*> coil_entries_, holding_entries_;  // by address

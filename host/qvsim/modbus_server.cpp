@@ -82,7 +82,7 @@ struct ModbusServer::Client {
 ModbusServer::ModbusServer(LoadedModule& module, const RegisterMap& map, ServeOptions options)
     : module_(module),
       options_(std::move(options)),
-      handler_(module, map, options_.lock_step, options_.log, options_.identity, stats_, options_.err) {}
+      handler_(module, map, options_.lock_step, options_.log, options_.identity, stats_) {}
 
 ModbusServer::~ModbusServer() {
   for (Client* c : clients_) {

@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   FUZZ_CHECK(log.attach(stream, "fuzz log", "period 100ms\n", error), "%s", error.c_str());
   qvsim::ServeStats stats;
-  std::FILE* null = std::fopen("/dev/null", "w");
-  qvsim::RequestHandler handler(module, w.registers, lock_step, &log, qvsim::serve_identity(module), stats, null);
+  qvsim::RequestHandler handler(module, w.registers, lock_step, &log, qvsim::serve_identity(module), stats);
 
   std::map<std::string, std::string> logged;
   uint64_t stepped = 0;
@@ -153,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(handler.holding()[qvsim::kStepRegister] == 0, "STEP does not read 0 after its cycles");
   }
   FUZZ_CHECK(log.close(), "%s", log.error().c_str());
-  std::fclose(null);
   std::free(log_text);
   return 0;
 }
