@@ -116,6 +116,9 @@ void DapSession::poll() {
 }
 
 Resume DapSession::stopped(const Stop& why) {
+  // Once the client has said disconnect or terminate, the run ends at its
+  // next stop: no stop is shown, and no request after that one is served.
+  if (disconnect_ || terminate_) return Resume::Terminate;
   stopped_ = true;
   json body = {{"reason", why.reason}, {"threadId", kThread}, {"allThreadsStopped", true}};
   if (!why.description.empty()) body["description"] = body["text"] = why.description;
