@@ -380,6 +380,7 @@ class Limits(unittest.TestCase):
             return u64(regs[0:4]), u64(regs[4:8])
 
         self.assertEqual(counters(), (0, 0))
+        self.assertEqual(c.read_holding_registers(HR("STEP"), 1, slave=1).registers, [0])  # before any step
         step(c, 3)
         self.assertEqual(counters(), (3, 150_000_000))
         self.assertEqual(c.read_holding_registers(HR("STEP"), 1, slave=1).registers, [0])
@@ -460,6 +461,9 @@ class Requests(unittest.TestCase):
             ("no register", struct.pack(">BHHB", 0x10, 1, 0, 0), 3),
             ("124 registers", struct.pack(">BHHB", 0x10, 0, 124, 246) + bytes(246), 3),
             ("1969 coils", struct.pack(">BHHB", 0x0F, 0, 1969, 247) + b"\xff" * 247, 3),
+            # The largest quantities are quantities: only the table's end refuses them.
+            ("123 registers, past the table's end", struct.pack(">BHHB", 0x10, 0, 123, 246) + bytes(246), 2),
+            ("1968 coils, past the table's end", struct.pack(">BHHB", 0x0F, 0, 1968, 246) + b"\xff" * 246, 2),
             ("mask write", struct.pack(">BHHH", 0x16, 1, 0, 0x00FF), 1),
             ("write and read", struct.pack(">BHHHHBH", 0x17, 1, 1, 1, 1, 2, 9), 1),
         ]
@@ -501,6 +505,21 @@ class Requests(unittest.TestCase):
         bits = int.from_bytes(coils[2:], "little")
         self.assertEqual((bits >> (NCOIL - 2)) & 3, 0b01)
         self.assertEqual(struct.unpack(">HH", holding[-4:]), (111, 222))
+        s.close()
+
+    def test_a_write_of_many_coils_lands_bit_for_bit(self):
+        s = raw_client(self.server)
+        count = NCOIL - 1  # every coil but RUN: more than a byte of them
+        self.assertGreater(count, 8)
+        for pattern in (0b101100111010110, 0b010011000101001):
+            bits = pattern & ((1 << count) - 1)
+            data = bits.to_bytes((count + 7) // 8, "little")
+            pdu = struct.pack(">BHHB", 0x0F, 1, count, len(data)) + data
+            self.assertEqual(ask(s, pdu), pdu[:5])
+            coils = ask(s, struct.pack(">BHH", 1, 1, count))
+            self.assertEqual(int.from_bytes(coils[2:], "little"), bits)
+            for k in range(count):
+                self.assertEqual(last_logged(self.log, NAME_AT[("coil", 1 + k)]), "TRUE" if bits >> k & 1 else "FALSE", k)
         s.close()
 
     def test_every_function_gets_an_answer(self):
