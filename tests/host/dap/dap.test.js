@@ -554,3 +554,50 @@ describe("bad input from the client", () => {
     assert.equal(code, 0);
   });
 });
+
+describe("hit counts and conditions of data breakpoints", () => {
+  // OO2_1.VALID changes three times: FALSE to TRUE in cycle 1, back in cycle 81, and again in cycle 82.
+  const cases = [
+    { stops: [1, 81, 82] },
+    { hitCondition: "2", stops: [81, 82] },
+    { hitCondition: "== 3", stops: [82] },
+    { hitCondition: "% 2", stops: [81] },
+    { condition: "RAW_02 == 2234", stops: [82] },  // only the change made while the condition holds
+  ];
+  for (const c of cases) {
+    it(`${JSON.stringify(c.hitCondition || c.condition || "every change")} stops at exactly the changes it names`, async () => {
+      let terminated;
+      await launch({ program: PAIR }, async () => {
+        terminated = ended().then(() => null);
+        const { stops, ...rule } = c;
+        const r = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID", ...rule }] });
+        assert.equal(r.body.breakpoints[0].verified, true);
+      });
+      const seen = [];
+      for (let next = nextStop; seen.length < 4; ) {
+        const e = await Promise.race([next, terminated]);
+        if (!e) break;
+        assert.equal(e.body.reason, "data breakpoint");
+        seen.push(cycleOf((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames));
+        next = dc.waitForEvent("stopped");
+        next.catch(() => {});
+        await dc.continueRequest({ threadId: 1 });
+      }
+      await terminated;
+      assert.deepEqual(seen, c.stops);
+    });
+  }
+
+  it("one set in the middle of a cycle counts from the value there", async () => {
+    await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_1.AVERAGE", hitCondition: "== 2" }] }));
+    assert.equal(cycleOf((await stopped()).frames), 2);  // OO2_1.VALID is TRUE here, and stays so until cycle 81
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID" }] });
+    await cont();
+    const s = await stopped();
+    assert.equal(s.event.description, "OO2_1.VALID changed from TRUE to FALSE");
+    assert.equal(cycleOf(s.frames), 81);
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
