@@ -400,6 +400,21 @@ class Limits(unittest.TestCase):
         self.assertEqual(counters(), (4 + 65535, (4 + 65535) * 50_000_000))
         c.close()
 
+    def test_a_fresh_server_shows_the_programs_host_inputs(self):
+        server = Server("--lock-step")
+        self.addCleanup(server.stop)
+        s = raw_client(server)
+        coils, holding = tables(s)
+        s.close()
+        # Host inputs keep their first values through a cycle that writes none (ALL_SOURCE_OK starts TRUE).
+        names = [NAME_AT[("coil", a)] for a in range(1, NCOIL)] + [NAME_AT[("holding register", a)] for a in range(1, NHOLD)]
+        first = trace_of("run 1 cycle\n", "first_values", names)[0]
+        bits = int.from_bytes(coils[2:], "little")
+        self.assertEqual([bits >> a & 1 for a in range(1, NCOIL)], [int(first[n]) for n in names[:NCOIL - 1]])
+        self.assertIn(1, [bits >> a & 1 for a in range(1, NCOIL)])
+        self.assertEqual(list(struct.unpack(">%dH" % NHOLD, holding[2:]))[1:], [int(first[n]) for n in names[NCOIL - 1:]])
+        self.assertEqual(bits & 1, 1)  # RUN
+
     def test_clients_past_the_limit_are_turned_away(self):
         server = Server("--lock-step", "--max-clients", "2")
         try:
@@ -613,6 +628,27 @@ class Robustness(unittest.TestCase):
         s.close()
         # Cycles ran all along (a server that sleeps on each bad request runs none for seconds).
         self.assertGreaterEqual(later - first, 0.3 * elapsed / 0.01 - 2, (first, later, elapsed))
+
+    def test_a_header_no_modbus_frame_has_drops_its_client_at_once(self):
+        server = Server("--lock-step")
+        self.addCleanup(server.stop)
+        headers = {
+            "protocol 1": struct.pack(">HHHB", 1, 1, 6, 1) + struct.pack(">BHH", 3, 0, 1),
+            "length 0": struct.pack(">HHH", 1, 0, 0),
+            "length 1": struct.pack(">HHHB", 1, 0, 1, 1),
+            "length 255": struct.pack(">HHHB", 1, 0, 255, 1) + bytes(254),
+            "length 65535": struct.pack(">HHHB", 1, 0, 65535, 1),
+        }
+        for name, data in headers.items():
+            with self.subTest(name):
+                s = raw_client(server)
+                s.sendall(data)
+                self.assertTrue(closed(s, 3), "the server kept the client")
+                s.close()
+        c = server.client()  # and serves the next one
+        step(c, 1)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
+        c.close()
 
     def test_half_a_request_costs_no_cpu(self):
         server = Server("--lock-step", "--stall-timeout", "5s")
