@@ -629,7 +629,7 @@ class Robustness(unittest.TestCase):
         # Cycles ran all along (a server that sleeps on each bad request runs none for seconds).
         self.assertGreaterEqual(later - first, 0.3 * elapsed / 0.01 - 2, (first, later, elapsed))
 
-    def test_a_header_no_modbus_frame_has_drops_its_client_at_once(self):
+    def test_a_frame_no_modbus_request_has_drops_its_client_at_once(self):
         server = Server("--lock-step")
         self.addCleanup(server.stop)
         headers = {
@@ -638,6 +638,9 @@ class Robustness(unittest.TestCase):
             "length 1": struct.pack(">HHHB", 1, 0, 1, 1),
             "length 255": struct.pack(">HHHB", 1, 0, 255, 1) + bytes(254),
             "length 65535": struct.pack(">HHHB", 1, 0, 65535, 1),
+            # Well-formed headers whose length disagrees with what the function needs.
+            "device identification a byte short": frame(bytes([0x2B, 0x0E, 1])),
+            "device identification a byte long": frame(bytes([0x2B, 0x0E, 1, 0, 0])),
         }
         for name, data in headers.items():
             with self.subTest(name):
@@ -712,6 +715,15 @@ class Robustness(unittest.TestCase):
         server = Server("--lock-step", listen="localhost:0")
         self.addCleanup(server.stop)
         self.assertIn(":%d (localhost, lock-step" % server.port, server.first)
+        c = server.client()
+        step(c, 1)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
+        c.close()
+
+    def test_an_ipv6_loopback_address_in_brackets(self):
+        server = Server("--lock-step", listen="[::1]:0")
+        self.addCleanup(server.stop)
+        self.assertEqual(server.host, "::1")
         c = server.client()
         step(c, 1)
         self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
