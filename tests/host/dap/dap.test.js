@@ -588,6 +588,19 @@ describe("hit counts and conditions of data breakpoints", () => {
     });
   }
 
+  it("next from where one stops goes on to the cycle's next report at that depth or above", async () => {
+    await launch({ program: PAIR }, () => dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID" }] }));
+    const s = await stopped();
+    assert.equal(cycleOf(s.frames), 1);
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    const frames = await step("next");  // not out to the end of the cycle: OO2_1 has reports after it
+    const where = JSON.stringify(frames.map((f) => f.name));
+    assert.equal(cycleOf(frames), 1, where);
+    assert.doesNotMatch(frames[0].name, /^end of cycle/, where);
+    assert.ok(frames.length >= s.frames.length - 1, where);
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
   it("one set in the middle of a cycle counts from the value there", async () => {
     await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_1.AVERAGE", hitCondition: "== 2" }] }));
     assert.equal(cycleOf((await stopped()).frames), 2);  // OO2_1.VALID is TRUE here, and stays so until cycle 81
