@@ -614,3 +614,16 @@ describe("hit counts and conditions of data breakpoints", () => {
     await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
   });
 });
+
+describe("while the run goes on", () => {
+  it("refuses what needs a stop, and says so", async () => {
+    await launch({ hostInputs: { RAW_06: 2234 }, cycles: 100000000 });
+    const requests = [
+      ["stackTrace", { threadId: 1 }], ["scopes", { frameId: 1 }], ["variables", { variablesReference: 1 }],
+      ["next", { threadId: 1 }], ["stepIn", { threadId: 1 }], ["stepOut", { threadId: 1 }], ["continue", { threadId: 1 }],
+    ];
+    for (const [command, args] of requests)
+      await assert.rejects(dc.send(command, args), new RegExp(`^Error: ${command}: the run is not stopped$`), command);
+    await Promise.all([dc.waitForEvent("terminated"), dc.terminateRequest({})]);
+  });
+});
