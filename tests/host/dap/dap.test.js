@@ -627,3 +627,18 @@ describe("while the run goes on", () => {
     await Promise.all([dc.waitForEvent("terminated"), dc.terminateRequest({})]);
   });
 });
+
+describe("source breakpoints in another file", () => {
+  it("are refused, even on a line that has a command in the scenario, and the run does not stop there", async () => {
+    const other = path.join(WORK, "a_copy_of_the_pair.qvs");
+    fs.copyFileSync(PAIR, other);
+    let response, terminated;
+    await launch({ program: PAIR }, async () => {
+      terminated = ended().then(() => null);
+      response = await dc.setBreakpointsRequest({ source: { path: other }, breakpoints: [{ line: 6 }] });
+    });
+    assert.equal(response.body.breakpoints[0].verified, false);
+    assert.match(response.body.breakpoints[0].message, /not a file of this scenario/);
+    assert.equal(await Promise.race([nextStop, terminated]), null, "it stopped");
+  });
+});
