@@ -588,16 +588,17 @@ describe("hit counts and conditions of data breakpoints", () => {
     });
   }
 
-  it("next from where one stops goes on to the cycle's next report at that depth or above", async () => {
+  it("next from where one stops goes on to the next report in the same block", async () => {
     await launch({ program: PAIR }, () => dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID" }] }));
     const s = await stopped();
     assert.equal(cycleOf(s.frames), 1);
+    assert.match(s.frames[1].name, /^Z_FS01_1oo2_R OO2_1$/);  // an element of the block changed it
     await dc.setDataBreakpointsRequest({ breakpoints: [] });
-    const frames = await step("next");  // not out to the end of the cycle: OO2_1 has reports after it
+    const frames = await step("next");  // OO2_1 has reports after that element
     const where = JSON.stringify(frames.map((f) => f.name));
-    assert.equal(cycleOf(frames), 1, where);
-    assert.doesNotMatch(frames[0].name, /^end of cycle/, where);
-    assert.ok(frames.length >= s.frames.length - 1, where);
+    assert.equal(frames.length, s.frames.length, where);
+    assert.equal(frames[1].name, s.frames[1].name, where);
+    assert.notEqual(frames[0].name, s.frames[0].name, where);
     await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
   });
 
