@@ -554,3 +554,92 @@ describe("bad input from the client", () => {
     assert.equal(code, 0);
   });
 });
+
+describe("hit counts and conditions of data breakpoints", () => {
+  // OO2_1.VALID changes three times: FALSE to TRUE in cycle 1, back in cycle 81, and again in cycle 82.
+  const cases = [
+    { stops: [1, 81, 82] },
+    { hitCondition: "2", stops: [81, 82] },
+    { hitCondition: "== 3", stops: [82] },
+    { hitCondition: "% 2", stops: [81] },
+    { condition: "RAW_02 == 2234", stops: [82] },  // only the change made while the condition holds
+  ];
+  for (const c of cases) {
+    it(`${JSON.stringify(c.hitCondition || c.condition || "every change")} stops at exactly the changes it names`, async () => {
+      let terminated;
+      await launch({ program: PAIR }, async () => {
+        terminated = ended().then(() => null);
+        const { stops, ...rule } = c;
+        const r = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID", ...rule }] });
+        assert.equal(r.body.breakpoints[0].verified, true);
+      });
+      const seen = [];
+      for (let next = nextStop; seen.length < 4; ) {
+        const e = await Promise.race([next, terminated]);
+        if (!e) break;
+        assert.equal(e.body.reason, "data breakpoint");
+        seen.push(cycleOf((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames));
+        next = dc.waitForEvent("stopped");
+        next.catch(() => {});
+        await dc.continueRequest({ threadId: 1 });
+      }
+      await terminated;
+      assert.deepEqual(seen, c.stops);
+    });
+  }
+
+  it("next from where one stops goes on to the next report in the same block", async () => {
+    await launch({ program: PAIR }, () => dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID" }] }));
+    const s = await stopped();
+    assert.equal(cycleOf(s.frames), 1);
+    assert.match(s.frames[1].name, /^Z_FS01_1oo2_R OO2_1$/);  // an element of the block changed it
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    const frames = await step("next");  // OO2_1 has reports after that element
+    const where = JSON.stringify(frames.map((f) => f.name));
+    assert.equal(frames.length, s.frames.length, where);
+    assert.equal(frames[1].name, s.frames[1].name, where);
+    assert.notEqual(frames[0].name, s.frames[0].name, where);
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+
+  it("one set in the middle of a cycle counts from the value there", async () => {
+    await launch({ program: PAIR }, () => dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: "OO2_1.AVERAGE", hitCondition: "== 2" }] }));
+    assert.equal(cycleOf((await stopped()).frames), 2);  // OO2_1.VALID is TRUE here, and stays so until cycle 81
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: "OO2_1.VALID" }] });
+    await cont();
+    const s = await stopped();
+    assert.equal(s.event.description, "OO2_1.VALID changed from TRUE to FALSE");
+    assert.equal(cycleOf(s.frames), 81);
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    await Promise.all([dc.continueRequest({ threadId: 1 }), ended()]);
+  });
+});
+
+describe("while the run goes on", () => {
+  it("refuses what needs a stop, and says so", async () => {
+    await launch({ hostInputs: { RAW_06: 2234 }, cycles: 100000000 });
+    const requests = [
+      ["stackTrace", { threadId: 1 }], ["scopes", { frameId: 1 }], ["variables", { variablesReference: 1 }],
+      ["next", { threadId: 1 }], ["stepIn", { threadId: 1 }], ["stepOut", { threadId: 1 }], ["continue", { threadId: 1 }],
+    ];
+    for (const [command, args] of requests)
+      await assert.rejects(dc.send(command, args), new RegExp(`^Error: ${command}: the run is not stopped$`), command);
+    await Promise.all([dc.waitForEvent("terminated"), dc.terminateRequest({})]);
+  });
+});
+
+describe("source breakpoints in another file", () => {
+  it("are refused, even on a line that has a command in the scenario, and the run does not stop there", async () => {
+    const other = path.join(WORK, "a_copy_of_the_pair.qvs");
+    fs.copyFileSync(PAIR, other);
+    let response, terminated;
+    await launch({ program: PAIR }, async () => {
+      terminated = ended().then(() => null);
+      response = await dc.setBreakpointsRequest({ source: { path: other }, breakpoints: [{ line: 6 }] });
+    });
+    assert.equal(response.body.breakpoints[0].verified, false);
+    assert.match(response.body.breakpoints[0].message, /not a file of this scenario/);
+    assert.equal(await Promise.race([nextStop, terminated]), null, "it stopped");
+  });
+});

@@ -380,6 +380,7 @@ class Limits(unittest.TestCase):
             return u64(regs[0:4]), u64(regs[4:8])
 
         self.assertEqual(counters(), (0, 0))
+        self.assertEqual(c.read_holding_registers(HR("STEP"), 1, slave=1).registers, [0])  # before any step
         step(c, 3)
         self.assertEqual(counters(), (3, 150_000_000))
         self.assertEqual(c.read_holding_registers(HR("STEP"), 1, slave=1).registers, [0])
@@ -398,6 +399,21 @@ class Limits(unittest.TestCase):
         step(c, 65535)  # the largest count
         self.assertEqual(counters(), (4 + 65535, (4 + 65535) * 50_000_000))
         c.close()
+
+    def test_a_fresh_server_shows_the_programs_host_inputs(self):
+        server = Server("--lock-step")
+        self.addCleanup(server.stop)
+        s = raw_client(server)
+        coils, holding = tables(s)
+        s.close()
+        # Host inputs keep their first values through a cycle that writes none (ALL_SOURCE_OK starts TRUE).
+        names = [NAME_AT[("coil", a)] for a in range(1, NCOIL)] + [NAME_AT[("holding register", a)] for a in range(1, NHOLD)]
+        first = trace_of("run 1 cycle\n", "first_values", names)[0]
+        bits = int.from_bytes(coils[2:], "little")
+        self.assertEqual([bits >> a & 1 for a in range(1, NCOIL)], [int(first[n]) for n in names[:NCOIL - 1]])
+        self.assertIn(1, [bits >> a & 1 for a in range(1, NCOIL)])
+        self.assertEqual(list(struct.unpack(">%dH" % NHOLD, holding[2:]))[1:], [int(first[n]) for n in names[NCOIL - 1:]])
+        self.assertEqual(bits & 1, 1)  # RUN
 
     def test_clients_past_the_limit_are_turned_away(self):
         server = Server("--lock-step", "--max-clients", "2")
@@ -460,6 +476,9 @@ class Requests(unittest.TestCase):
             ("no register", struct.pack(">BHHB", 0x10, 1, 0, 0), 3),
             ("124 registers", struct.pack(">BHHB", 0x10, 0, 124, 246) + bytes(246), 3),
             ("1969 coils", struct.pack(">BHHB", 0x0F, 0, 1969, 247) + b"\xff" * 247, 3),
+            # The largest quantities are quantities: only the table's end refuses them.
+            ("123 registers, past the table's end", struct.pack(">BHHB", 0x10, 0, 123, 246) + bytes(246), 2),
+            ("1968 coils, past the table's end", struct.pack(">BHHB", 0x0F, 0, 1968, 246) + b"\xff" * 246, 2),
             ("mask write", struct.pack(">BHHH", 0x16, 1, 0, 0x00FF), 1),
             ("write and read", struct.pack(">BHHHHBH", 0x17, 1, 1, 1, 1, 2, 9), 1),
         ]
@@ -501,6 +520,21 @@ class Requests(unittest.TestCase):
         bits = int.from_bytes(coils[2:], "little")
         self.assertEqual((bits >> (NCOIL - 2)) & 3, 0b01)
         self.assertEqual(struct.unpack(">HH", holding[-4:]), (111, 222))
+        s.close()
+
+    def test_a_write_of_many_coils_lands_bit_for_bit(self):
+        s = raw_client(self.server)
+        count = NCOIL - 1  # every coil but RUN: more than a byte of them
+        self.assertGreater(count, 8)
+        for pattern in (0b101100111010110, 0b010011000101001):
+            bits = pattern & ((1 << count) - 1)
+            data = bits.to_bytes((count + 7) // 8, "little")
+            pdu = struct.pack(">BHHB", 0x0F, 1, count, len(data)) + data
+            self.assertEqual(ask(s, pdu), pdu[:5])
+            coils = ask(s, struct.pack(">BHH", 1, 1, count))
+            self.assertEqual(int.from_bytes(coils[2:], "little"), bits)
+            for k in range(count):
+                self.assertEqual(last_logged(self.log, NAME_AT[("coil", 1 + k)]), "TRUE" if bits >> k & 1 else "FALSE", k)
         s.close()
 
     def test_every_function_gets_an_answer(self):
@@ -595,6 +629,30 @@ class Robustness(unittest.TestCase):
         # Cycles ran all along (a server that sleeps on each bad request runs none for seconds).
         self.assertGreaterEqual(later - first, 0.3 * elapsed / 0.01 - 2, (first, later, elapsed))
 
+    def test_a_frame_no_modbus_request_has_drops_its_client_at_once(self):
+        server = Server("--lock-step")
+        self.addCleanup(server.stop)
+        headers = {
+            "protocol 1": struct.pack(">HHHB", 1, 1, 6, 1) + struct.pack(">BHH", 3, 0, 1),
+            "length 0": struct.pack(">HHH", 1, 0, 0),
+            "length 1": struct.pack(">HHHB", 1, 0, 1, 1),
+            "length 255": struct.pack(">HHHB", 1, 0, 255, 1) + bytes(254),
+            "length 65535": struct.pack(">HHHB", 1, 0, 65535, 1),
+            # Well-formed headers whose length disagrees with what the function needs.
+            "device identification a byte short": frame(bytes([0x2B, 0x0E, 1])),
+            "device identification a byte long": frame(bytes([0x2B, 0x0E, 1, 0, 0])),
+        }
+        for name, data in headers.items():
+            with self.subTest(name):
+                s = raw_client(server)
+                s.sendall(data)
+                self.assertTrue(closed(s, 3), "the server kept the client")
+                s.close()
+        c = server.client()  # and serves the next one
+        step(c, 1)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
+        c.close()
+
     def test_half_a_request_costs_no_cpu(self):
         server = Server("--lock-step", "--stall-timeout", "5s")
         self.addCleanup(server.stop)
@@ -657,6 +715,15 @@ class Robustness(unittest.TestCase):
         server = Server("--lock-step", listen="localhost:0")
         self.addCleanup(server.stop)
         self.assertIn(":%d (localhost, lock-step" % server.port, server.first)
+        c = server.client()
+        step(c, 1)
+        self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
+        c.close()
+
+    def test_an_ipv6_loopback_address_in_brackets(self):
+        server = Server("--lock-step", listen="[::1]:0")
+        self.addCleanup(server.stop)
+        self.assertEqual(server.host, "::1")
         c = server.client()
         step(c, 1)
         self.assertEqual(u64(c.read_input_registers(IR("CYCLE"), 4, slave=1).registers), 1)
