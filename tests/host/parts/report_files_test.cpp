@@ -1,6 +1,7 @@
 // The report files' own edges: a trace whose data did not reach its file
 // names that file, and closing it again changes nothing; a JUnit suite
-// carries only the run properties that are known, never one with no value.
+// carries only the run properties that are known, never one with no value,
+// and a case's note as its output.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,14 @@ TEST_F(Host, AJunitSuiteHoldsOnlyTheRunPropertiesThatAreKnown) {
   // No shard, no module hash: those two are left out, the others are written.
   qvsim::JunitReport junit(qvsim::RunIdentity{"qvsim run a.qvs", "", "PROG", "1.0", "m.so", "", "m.vars", "1.1.0",
                                               "2026-01-02T03:04:05", "h"});
+  qvsim::Scenario s;
+  s.path = "a.qvs";
+  junit.on_scenario_start(s);
+  qvsim::ScenarioResult halted;
+  halted.path = "a.qvs";
+  halted.outcome = qvsim::Outcome::Halted;
+  halted.note = "halted at DIV REAL on OO2_1.AVERAGE, cycle 1";
+  junit.on_scenario_end(halted);
   std::string error;
   const std::string path = (dir_ / "properties.xml").string();
   ASSERT_TRUE(junit.write(path, error)) << error;
@@ -42,6 +51,7 @@ TEST_F(Host, AJunitSuiteHoldsOnlyTheRunPropertiesThatAreKnown) {
   EXPECT_EQ(xml.find("name=\"shard\""), std::string::npos) << xml;
   EXPECT_EQ(xml.find("name=\"module sha256\""), std::string::npos) << xml;
   EXPECT_EQ(xml.find("value=\"\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<system-out>halted at DIV REAL on OO2_1.AVERAGE, cycle 1</system-out>"), std::string::npos) << xml;
 }
 
 }  // namespace
