@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -86,8 +86,12 @@ TEST_F(Record, HoldsEveryInputsHashTheOptionsThatDecideAndEachResult) {
   const std::string text = all.str();
   const Json j = Json::parse(text);
   const std::string date = j.value("date", ""), version = j["host"].value("version", "");
-  EXPECT_TRUE(std::regex_match(date, std::regex("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])T"
-                                                "([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]Z")))
+  // A UTC date to the second: 2026-12-19T04:12:07Z.
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, secs = 0, end = 0;
+  const bool read = date.size() == 20 && std::sscanf(date.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &year, &month, &day,
+                                                     &hour, &minute, &secs, &end) == 6 && end == 20;
+  EXPECT_TRUE(read && year >= 2000 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 &&
+              minute <= 59 && secs <= 59 && date[4] == '-' && date[7] == '-')
       << date;
   EXPECT_FALSE(version.empty());
   Json module = hashed(in.setting.module_path, "5c073b6de205a83e4df87dcd07111be224ad4435a8c08ca0ba10e68dcf38fe92");
