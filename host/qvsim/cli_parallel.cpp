@@ -22,7 +22,6 @@
 #include "junit_report.h"
 #include "private_folder.h"
 #include "standard_output.h"
-#include "text.h"
 #include "whole_file.h"
 #include "worker_processes.h"
 
@@ -70,6 +69,7 @@ struct Worker {
   enum State { NotRun, Started, Ended } state = NotRun;
   int status = 0;      // its exit status, once ended
   std::string error;   // why it gave no result of its own (a crash, a failed start)
+  bool crashed = false;
 };
 
 std::string name_of(size_t i, const char* extension) { return std::to_string(i) + extension; }
@@ -140,10 +140,12 @@ int run_parallel(const ParallelRun& run) {
         w.status = static_cast<int>(ExitStatus::Interrupted);  // stopped before it could say so itself
       } else if (ended.signal) {
         w.error = "its worker crashed: " + signal_text(ended.signal);
+        w.crashed = true;
       } else if (ended.status < 0 || ended.status > static_cast<int>(ExitStatus::Interrupted)) {
         char code[32];
         std::snprintf(code, sizeof code, "%d (0x%X)", ended.status, static_cast<unsigned>(ended.status));
         w.error = std::string("its worker crashed: exit status ") + code;
+        w.crashed = true;
       }
     }
   }
@@ -210,7 +212,7 @@ int run_parallel(const ParallelRun& run) {
       JunitReport::Part part{files[i], folder->read(name_of(i, ".xml")), w.status, {}, {}};
       if (!error.empty()) {
         part.error = "ERROR: " + error;
-        part.type = w.error.rfind("its worker crashed", 0) == 0 ? "crashed" : "not run";
+        part.type = w.crashed ? "crashed" : "not run";
       } else if (status == ExitStatus::Interrupted && stopped_early) {
         part.error = std::string("INTERRUPTED: ") + kBeforeItBegan;
         part.type = "interrupted";

@@ -16,6 +16,21 @@
 
 namespace qvsim {
 
+namespace {
+
+// The user's folder for temporary files, or nullopt with the reason.
+std::optional<std::filesystem::path> temporary_folder(std::string& error) {
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = "no temporary folder: " + ec.message();
+    return std::nullopt;
+  }
+  return base;
+}
+
+}  // namespace
+
 std::string PrivateFolder::file(const std::string& name) const {
   return (std::filesystem::path(path_) / name).string();
 }
@@ -30,12 +45,9 @@ PrivateFolder::~PrivateFolder() {
 #if defined(_WIN32)
 
 std::optional<PrivateFolder> PrivateFolder::create(const std::string& prefix, std::string& error) {
-  std::error_code ec;
-  const auto base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    error = "no temporary folder: " + ec.message();
-    return std::nullopt;
-  }
+  const auto found = temporary_folder(error);
+  if (!found) return std::nullopt;
+  const std::filesystem::path& base = *found;
   // The user's own temporary folder is the user's alone; the name is still
   // new and random, and a folder already there is never taken.
   std::random_device random;
@@ -81,12 +93,9 @@ std::string PrivateFolder::read(const std::string& name) const {
 #else
 
 std::optional<PrivateFolder> PrivateFolder::create(const std::string& prefix, std::string& error) {
-  std::error_code ec;
-  const auto base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    error = "no temporary folder: " + ec.message();
-    return std::nullopt;
-  }
+  const auto found = temporary_folder(error);
+  if (!found) return std::nullopt;
+  const std::filesystem::path& base = *found;
   std::string path = (base / (prefix + "-XXXXXX")).string();
   if (::mkdtemp(path.data()) == nullptr) {  // mode 0700, a name no one had
     error = "cannot create a folder in " + base.string() + ": " + std::strerror(errno);

@@ -20,8 +20,12 @@
 #include "runner.h"
 #include "scenario.h"
 #include "variable_map.h"
+#include "whole_file.h"
 
 namespace qvtest {
+
+// A file's whole text as it was written (empty when there is none).
+inline std::string slurp(const std::string& path) { return qvsim::read_whole_file(path).value_or(""); }
 
 // A FILE* whose text can be read back: what an output printed. A named file
 // in the case's own folder (tmpfile() is not to be relied on under Wine).

@@ -20,13 +20,6 @@
 namespace qvtest {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 TEST(Utf8Text, KeepsWellFormedTextAndReplacesEveryBadByte) {
   const std::string fffd = "\xEF\xBF\xBD";
   const struct {
