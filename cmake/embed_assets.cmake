@@ -2,7 +2,7 @@
 # NAMES (name=file pairs, separated by |). Run at build time, so that the
 # host carries what its HTML report embeds and needs nothing at run time.
 string(REPLACE "|" ";" pairs "${NAMES}")
-set(body "// Generated from the files named below at build time; do not edit.\n#include \"report/assets.h\"\n\nnamespace qvsim::report_assets {\n\nnamespace {\n\n")
+set(body "// Generated from the files named below at build time; do not edit.\n#include \"page_assets.h\"\n\nnamespace qvsim::report_assets {\n\nnamespace {\n\n")
 set(functions "")
 set(sizes "")
 foreach(pair IN LISTS pairs)

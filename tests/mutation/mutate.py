@@ -178,7 +178,7 @@ def main():
     p.add_argument("--tree", required=True, help="source tree root (a worktree)")
     p.add_argument("--scratch", default="/tmp/qv_mutation", help="folder for the private copies (outside the tree)")
     p.add_argument("--preset", default="release")
-    p.add_argument("--targets", default="qvsim qvsim_tests", help="targets rebuilt per mutant")
+    p.add_argument("--targets", default="qvsim qvsim_module_tests qvsim_language_tests qvsim_engine_tests qvsim_outputs_tests qvsim_dap_tests qvsim_cli_tests", help="targets rebuilt per mutant")
     p.add_argument("--test", default="ctest -R '^qvsim' -E 'chromium|chart_renders|real_modbus|dap_' -j 2 --timeout 120",
                    help="test command, run in the copy's build folder; non-zero exit = caught")
     p.add_argument("--seed", type=int, default=1)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "loader/dynamic_library.h"
+#include "dynamic_library.h"
 #include "qv32/epdb.h"
 
 namespace qvtest {

@@ -116,4 +116,7 @@ const char* role_name(Role r);
 // What a role means, for vars and error messages.
 const char* role_text(Role r);
 
+// "unknown name 'X' (did you mean Y?)"
+std::string unknown_name(const VariableMap& map, const std::string& name);
+
 }  // namespace qvsim

@@ -341,4 +341,17 @@ std::string unit_of(const Variable& v) {
   return "";
 }
 
+std::string unknown_name(const VariableMap& map, const std::string& name) {
+  constexpr size_t kEchoed = 64;
+  const std::string shown = name.size() > kEchoed ? name.substr(0, kEchoed) + "..." : name;
+  std::string message = "unknown name '" + shown + "'";
+  const auto near = map.similar(name);
+  if (!near.empty()) {
+    message += " (did you mean";
+    for (size_t i = 0; i < near.size(); ++i) message += (i ? ", " : " ") + near[i];
+    message += "?)";
+  }
+  return message;
+}
+
 }  // namespace qvsim

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "condition.h"
-#include "loader/dynamic_library.h"
+#include "dynamic_library.h"
 #include "values.h"
 
 namespace qvsim::cli {

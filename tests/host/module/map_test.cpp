@@ -2,10 +2,13 @@
 // and damaged or foreign maps refused at their line.
 #include <fstream>
 
-#include "host_fixture.h"
+#include "module_fixture.h"
 
 namespace qvtest {
 namespace {
+
+// The map alone: no scenario runs here.
+using Host = ModuleHost;
 
 struct RoleCase {
   const char* name;

@@ -1,7 +1,6 @@
-// The host's parts over the real module, as qvsim connects them: a scenario
-// written as text is read, checked and run, and what a person would see is
-// captured. The module keeps its state in static data, so it is loaded once
-// per process; every run starts from a fresh initialisation at t = 0.
+// The module and its map as the host's tests see them: loaded once per
+// process (the module keeps its state in static data), a folder of each
+// case's own, and a FILE* whose text can be read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +11,8 @@
 #include <stdexcept>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "console_report.h"
-#include "dispatcher.h"
 #include "loaded_module.h"
-#include "runner.h"
-#include "scenario.h"
 #include "variable_map.h"
 #include "whole_file.h"
 
@@ -44,15 +38,7 @@ class Captured {
   std::FILE* file_;
 };
 
-struct HostRun {
-  bool parsed = false;
-  std::vector<std::string> errors;  // "file:line: ..." when it did not parse
-  qvsim::ScenarioResult result;
-  std::string output;  // what the console report printed
-  std::string errors_text() const;
-};
-
-class Host : public ::testing::Test {
+class ModuleHost : public ::testing::Test {
  protected:
   static const qvsim::VariableMap& map();
   static qvsim::LoadedModule& module();
@@ -61,11 +47,6 @@ class Host : public ::testing::Test {
 
   // Writes a file into the test's own folder and returns its path.
   std::string file(const std::string& name, const std::string& text) const;
-  // Reads, checks and runs a scenario; extra listeners see the run too.
-  HostRun run(const std::string& text, int64_t period_ns = 100'000'000,
-              std::vector<qvsim::Listener*> extra = {}) const;
-  // Only reads and checks it.
-  HostRun parse(const std::string& text, int64_t period_ns = 100'000'000) const;
 
   // A folder of the case's own: tests run in parallel processes.
   std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /

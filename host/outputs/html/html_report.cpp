@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_report.h"
-#include "report/assets.h"
+#include "page_assets.h"
 #include "scenario.h"
 #include "text.h"
 #include "utf8_text.h"

@@ -60,7 +60,4 @@ bool holds(const Condition& c, const Reader& read);
 std::optional<Condition> parse_condition(const std::vector<std::string>& words, size_t first, size_t last,
                                          const VariableMap& map, std::string& error);
 
-// "unknown name 'X' (did you mean Y?)"
-std::string unknown_name(const VariableMap& map, const std::string& name);
-
 }  // namespace qvsim

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "loader/dynamic_library.h"
+#include "dynamic_library.h"
 
 #include "qv32/qvbifoff_host.h"
 

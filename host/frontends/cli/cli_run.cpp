@@ -24,7 +24,7 @@
 #include "run_identity.h"
 #include "run_record.h"
 #include "runner.h"
-#include "loader/dynamic_library.h"
+#include "dynamic_library.h"
 #include "qv32/qvbifoff_host.h"
 #include "qv32/qvoosoff_host.h"
 #include "scenario.h"
