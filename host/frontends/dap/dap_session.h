@@ -40,6 +40,27 @@ class DapSession : public StopHandler {
  private:
   using json = nlohmann::json;
   enum class State { New, Initialized, Launched, Running, Ended };
+  static constexpr int kThread = 1;  // the one thread the client is shown: the scenario
+
+  // A request as its handler sees it: the message, its command, its
+  // arguments (an object, empty when it has none), and where to say how a
+  // stopped run goes on (null while the run is not stopped here).
+  struct Request {
+    const json& message;
+    const std::string& command;
+    const json& args;
+    std::optional<Resume>* resume;
+  };
+  // A command's handler, and what must have come before it: initialize,
+  // launch too, and whether the run must stand still.
+  enum class After { Nothing, Initialize, Launch };
+  struct Route {
+    void (DapSession::*handler)(const Request&);
+    After after;
+    bool stopped;
+  };
+  // The route of a command; null for a command this adapter does not know.
+  static const Route* route_of(const std::string& command);
 
   // One request; resume is set when it lets a stopped run go on.
   void handle(const json& request, std::optional<Resume>* resume);
@@ -48,7 +69,26 @@ class DapSession : public StopHandler {
   void event(const std::string& name, json body = json::object());
   void output(const std::string& text, const std::string& category = "console");
 
-  void launch(const json& request, const json& args);
+  // The requests, one handler each (dap_requests.cpp).
+  void on_initialize(const Request& r);
+  void on_disconnect(const Request& r);  // and terminate
+  void on_configuration_done(const Request& r);
+  void on_threads(const Request& r);
+  void on_set_breakpoints(const Request& r);
+  void on_set_function_breakpoints(const Request& r);
+  void on_set_exception_breakpoints(const Request& r);
+  void on_data_breakpoint_info(const Request& r);
+  void on_set_data_breakpoints(const Request& r);
+  void on_pause(const Request& r);
+  void on_resume(const Request& r);  // continue, next, stepIn, stepOut
+  void on_stack_trace(const Request& r);
+  void on_scopes(const Request& r);
+  void on_variables(const Request& r);
+  void on_set_variable(const Request& r);
+  void on_evaluate(const Request& r);
+
+  // The run's life (dap_launch.cpp): loaded and made ready, then run to its end.
+  void launch(const Request& r);
   void run();
   json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);

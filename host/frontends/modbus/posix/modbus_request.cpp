@@ -25,6 +25,27 @@ constexpr uint8_t kMisframed = 0xFF;
 
 bool past_end(uint16_t first, uint16_t count, size_t table) { return size_t{first} + count > table; }
 
+// The values a write request writes (coils as 0 or 1), checked whole before
+// anything of it is applied: 0, or why the request is refused.
+uint8_t written_values(uint8_t function, const uint8_t* pdu, size_t n, std::vector<uint16_t>& values) {
+  const bool coil = function == MODBUS_FC_WRITE_SINGLE_COIL || function == MODBUS_FC_WRITE_MULTIPLE_COILS;
+  const bool single = function == MODBUS_FC_WRITE_SINGLE_COIL || function == MODBUS_FC_WRITE_SINGLE_REGISTER;
+  if (single ? n != 5 : n < 6 || n != size_t{6} + pdu[5]) return kMisframed;
+  if (single) {
+    const uint16_t v = be16(pdu + 3);
+    if (coil && v != 0xFF00 && v != 0x0000) return kIllegalValue;
+    values.push_back(coil ? v != 0 : v);
+  } else {
+    const uint16_t count = be16(pdu + 3);
+    const size_t bytes = pdu[5];
+    const size_t max = coil ? MODBUS_MAX_WRITE_BITS : MODBUS_MAX_WRITE_REGISTERS;
+    if (count < 1 || count > max || bytes != (coil ? (count + 7u) / 8 : 2u * count)) return kIllegalValue;
+    for (uint16_t k = 0; k < count; ++k)
+      values.push_back(coil ? (pdu[6 + k / 8] >> (k % 8)) & 1 : be16(pdu + 6 + 2 * k));
+  }
+  return 0;
+}
+
 }  // namespace
 
 void Lateness::add(int64_t ns) {
@@ -182,25 +203,11 @@ uint8_t RequestHandler::read_registers(uint8_t function, const uint8_t* pdu, siz
 
 uint8_t RequestHandler::write(uint8_t function, const uint8_t* pdu, size_t n, const std::string& client,
                               std::vector<uint8_t>& out) {
-  // What the request writes: its table, first address and values, checked
-  // whole before anything of it is applied.
+  // What the request writes: its table, first address and values.
   const bool coil = function == MODBUS_FC_WRITE_SINGLE_COIL || function == MODBUS_FC_WRITE_MULTIPLE_COILS;
-  const bool single = function == MODBUS_FC_WRITE_SINGLE_COIL || function == MODBUS_FC_WRITE_SINGLE_REGISTER;
-  if (single ? n != 5 : n < 6 || n != size_t{6} + pdu[5]) return kMisframed;
-  const uint16_t first = be16(pdu + 1);
   std::vector<uint16_t> values;
-  if (single) {
-    const uint16_t v = be16(pdu + 3);
-    if (coil && v != 0xFF00 && v != 0x0000) return kIllegalValue;
-    values.push_back(coil ? v != 0 : v);
-  } else {
-    const uint16_t count = be16(pdu + 3);
-    const size_t bytes = pdu[5];
-    const size_t max = coil ? MODBUS_MAX_WRITE_BITS : MODBUS_MAX_WRITE_REGISTERS;
-    if (count < 1 || count > max || bytes != (coil ? (count + 7u) / 8 : 2u * count)) return kIllegalValue;
-    for (uint16_t k = 0; k < count; ++k)
-      values.push_back(coil ? (pdu[6 + k / 8] >> (k % 8)) & 1 : be16(pdu + 6 + 2 * k));
-  }
+  if (const uint8_t refused = written_values(function, pdu, n, values)) return refused;
+  const uint16_t first = be16(pdu + 1);
   const auto count = static_cast<uint16_t>(values.size());
   if (past_end(first, count, coil ? coils_.size() : holding_.size())) return kIllegalAddress;
   // The step register takes a count of cycles in lock-step only, and while

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "socket_address.h"
+
 namespace qvsim {
 
 namespace {
@@ -24,33 +26,6 @@ constexpr size_t kInBuffer = 8 * kMaxFrame;
 // Requests of one client served in one round before the next client's turn;
 // connections taken in one round (the rest wait in the queue for the next).
 constexpr unsigned kPerRound = 64, kAcceptsPerRound = 64;
-
-bool is_loopback(const sockaddr* a) {
-  if (a->sa_family == AF_INET)
-    return ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24 == 127;
-  if (a->sa_family == AF_INET6) {
-    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
-    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
-  }
-  return false;
-}
-
-std::string numeric(const sockaddr* a, socklen_t n) {
-  char host[NI_MAXHOST] = "?";
-  getnameinfo(a, n, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-  return host;
-}
-
-uint16_t port_of(const sockaddr* a) {
-  return ntohs(a->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(a)->sin6_port
-                                        : reinterpret_cast<const sockaddr_in*>(a)->sin_port);
-}
-
-// "127.0.0.1:54300", "[::1]:54300"
-std::string peer_name(const sockaddr* a, socklen_t n) {
-  const std::string host = numeric(a, n);
-  return (a->sa_family == AF_INET6 ? "[" + host + "]" : host) + ":" + std::to_string(port_of(a));
-}
 
 // Room for the clients the server takes, whatever the soft limit on
 // descriptors it was started with.
@@ -118,7 +93,7 @@ bool ModbusServer::listen(std::string& error) {
   std::string seen;
   for (const addrinfo* a = found; a && !chosen; a = a->ai_next) {
     if (literal || is_loopback(a->ai_addr)) chosen = a;
-    else seen += (seen.empty() ? "" : ", ") + numeric(a->ai_addr, a->ai_addrlen);
+    else seen += (seen.empty() ? "" : ", ") + numeric_host(a->ai_addr, a->ai_addrlen);
   }
   if (!chosen) {
     freeaddrinfo(found);
@@ -133,7 +108,7 @@ bool ModbusServer::listen(std::string& error) {
   auto* a = reinterpret_cast<sockaddr*>(&address);
   if (a->sa_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(a)->sin6_port = htons(options_.port);
   else reinterpret_cast<sockaddr_in*>(a)->sin_port = htons(options_.port);
-  bound_ = numeric(a, length);
+  bound_ = numeric_host(a, length);
   loopback_ = is_loopback(a);
 
   listener_ = ::socket(a->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -224,9 +199,70 @@ bool ModbusServer::serve(Client& c, unsigned& budget) {
   return true;
 }
 
+// The poll list: the listener first (unless accepting waits for a client to
+// leave), then each client in turn, watched for what it can take now. The
+// wait comes back shortened to nothing while a whole request waits and the
+// budget lasts, and to the first stall that falls due.
+int64_t ModbusServer::watch(std::vector<pollfd>& fds, unsigned budget, int64_t now, int64_t wait_ns) const {
+  fds.clear();
+  fds.push_back({accept_paused_ ? -1 : listener_, POLLIN, 0});
+  for (const Client* c : clients_) {
+    short events = 0;
+    if (c->ready()) {
+      if (budget > 0) wait_ns = 0;
+    } else if (!c->hung_up && c->in.size() < kInBuffer) {
+      events |= POLLIN | POLLRDHUP;
+    }
+    if (c->replying()) events |= POLLOUT;
+    if (c->waiting_since >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, c->waiting_since + stall_ns() - now));
+    fds.push_back({c->fd, events, 0});
+  }
+  return wait_ns;
+}
+
+// One client's turn after the poll: what it can take is sent, what it sent
+// is read, its whole requests are served; false when it is to be dropped
+// (it failed, stalled too long, or hung up with nothing left to answer).
+bool ModbusServer::attend(Client& c, short events, unsigned& budget, int64_t now) {
+  bool ok = true;
+  if (events & POLLOUT) ok = send_pending(c);
+  if (ok && (events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) ok = receive(c);
+  if (ok) ok = serve(c, budget);
+  // Half a request, or a reply not taken: the clock of the stall.
+  const bool waiting = c.replying() || (!c.in.empty() && !c.ready());
+  if (!waiting) c.waiting_since = -1;
+  else if (c.waiting_since < 0) c.waiting_since = now;
+  if (ok && waiting && now - c.waiting_since > stall_ns()) ok = false;
+  if (ok && c.hung_up && !c.ready() && !c.replying()) ok = false;  // gone, and nothing left to answer
+  return ok;
+}
+
+// A client dropped: its connection closed, and room again for one waiting
+// in the queue.
+void ModbusServer::drop(Client* c) {
+  ::close(c->fd);
+  delete c;
+  accept_paused_ = false;
+}
+
+// The cycle, when its time has come in real time: then the budget is full
+// again and the next cycle a period on (or a period from now, when the
+// schedule has fallen more than a period behind).
+void ModbusServer::cycle_when_due(int64_t& next, unsigned& budget) {
+  const int64_t period = module_.period_ns();
+  if (now_ns() < next) return;
+  stats_.lateness.add(now_ns() - next);
+  handler_.cycle();
+  budget = kRequestsPerCycle;
+  next += period;
+  if (now_ns() - next > period) {  // more than a period behind: start the schedule again
+    ++stats_.overruns;
+    next = now_ns() + period;
+  }
+}
+
 bool ModbusServer::run(std::string& error) {
   const int64_t period = module_.period_ns();
-  const int64_t stall_ns = int64_t{options_.stall_ms} * 1'000'000;
   int64_t next = now_ns() + period;
   unsigned budget = kRequestsPerCycle;  // left until the next cycle, in real time
   std::vector<pollfd> fds;
@@ -241,62 +277,24 @@ bool ModbusServer::run(std::string& error) {
       next = now + period;  // a stopped run starts again a period after RUN is set
       budget = kRequestsPerCycle;
     }
-    int64_t wait_ns = cycling ? std::max<int64_t>(0, next - now) : 200'000'000;  // or to look at the stop flag
-    fds.clear();
-    fds.push_back({accept_paused_ ? -1 : listener_, POLLIN, 0});
-    for (Client* c : clients_) {
-      short events = 0;
-      if (c->ready()) {
-        if (budget > 0) wait_ns = 0;
-      } else if (!c->hung_up && c->in.size() < kInBuffer) {
-        events |= POLLIN | POLLRDHUP;
-      }
-      if (c->replying()) events |= POLLOUT;
-      if (c->waiting_since >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, c->waiting_since + stall_ns - now));
-      fds.push_back({c->fd, events, 0});
-    }
+    // Until the next cycle, or a while, to look at the stop flag again.
+    const int64_t wait_ns = watch(fds, budget, now, cycling ? std::max<int64_t>(0, next - now) : 200'000'000);
     const timespec wait{static_cast<time_t>(wait_ns / 1'000'000'000), static_cast<long>(wait_ns % 1'000'000'000)};
     const int rc = ::ppoll(fds.data(), fds.size(), &wait, nullptr);
     if (rc < 0 && errno != EINTR) {
       error = std::string("poll: ") + std::strerror(errno);
       return false;
     }
-    const size_t polled = clients_.size();
+    const size_t polled = clients_.size();  // those accepted now were not polled
     if (rc > 0 && (fds[0].revents & POLLIN)) accept_clients();
     now = now_ns();
     std::vector<Client*> keep;
     for (size_t i = 0; i < clients_.size(); ++i) {
-      Client& c = *clients_[i];
-      const short events = i < polled ? fds[i + 1].revents : 0;
-      bool ok = true;
-      if (events & POLLOUT) ok = send_pending(c);
-      if (ok && (events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) ok = receive(c);
-      if (ok) ok = serve(c, budget);
-      // Half a request, or a reply not taken: the clock of the stall.
-      const bool waiting = c.replying() || (!c.in.empty() && !c.ready());
-      if (!waiting) c.waiting_since = -1;
-      else if (c.waiting_since < 0) c.waiting_since = now;
-      if (ok && waiting && now - c.waiting_since > stall_ns) ok = false;
-      if (ok && c.hung_up && !c.ready() && !c.replying()) ok = false;  // gone, and nothing left to answer
-      if (ok) {
-        keep.push_back(&c);
-      } else {
-        ::close(c.fd);
-        delete &c;
-        accept_paused_ = false;
-      }
+      if (attend(*clients_[i], i < polled ? fds[i + 1].revents : 0, budget, now)) keep.push_back(clients_[i]);
+      else drop(clients_[i]);
     }
     clients_ = std::move(keep);
-    if (cycling && now_ns() >= next) {
-      stats_.lateness.add(now_ns() - next);
-      handler_.cycle();
-      budget = kRequestsPerCycle;
-      next += period;
-      if (now_ns() - next > period) {  // more than a period behind: start the schedule again
-        ++stats_.overruns;
-        next = now_ns() + period;
-      }
-    }
+    if (cycling) cycle_when_due(next, budget);
   }
   if (handler_.failed()) {
     error = handler_.failure();

@@ -10,6 +10,8 @@
 // past the limit are turned away.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,7 +61,14 @@ class ModbusServer {
   bool receive(Client& c);
   bool send_pending(Client& c);
   bool serve(Client& c, unsigned& budget);
+  // One round of run: the poll list and its wait, a client's turn, a
+  // client dropped, the cycle when it is due.
+  int64_t watch(std::vector<pollfd>& fds, unsigned budget, int64_t now, int64_t wait_ns) const;
+  bool attend(Client& c, short events, unsigned& budget, int64_t now);
+  void drop(Client* c);
+  void cycle_when_due(int64_t& next, unsigned& budget);
   int64_t now_ns() const;
+  int64_t stall_ns() const { return int64_t{options_.stall_ms} * 1'000'000; }
 
   LoadedModule& module_;
   ServeOptions options_;
