@@ -22,6 +22,7 @@
 #include "junit_report.h"
 #include "private_folder.h"
 #include "standard_output.h"
+#include "stop_signals.h"
 #include "whole_file.h"
 #include "worker_processes.h"
 
@@ -33,20 +34,6 @@ volatile std::sig_atomic_t g_stop = 0;
 extern "C" void on_parallel_stop(int) {
   g_stop = 1;
   WorkerProcesses::stop_all();
-}
-
-void catch_stop_signals() {
-#if defined(_WIN32)
-  std::signal(SIGINT, on_parallel_stop);
-  std::signal(SIGTERM, on_parallel_stop);
-#else
-  struct sigaction sa{};
-  sa.sa_handler = on_parallel_stop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-#endif
 }
 
 // A worker's output as text: on Windows its lines end in CR LF, which
@@ -97,7 +84,7 @@ int run_parallel(const ParallelRun& run) {
   std::vector<size_t> file_of;  // by worker id
   {
     WorkerProcesses processes;  // none outlives this block
-    catch_stop_signals();
+    catch_stop_signals(on_parallel_stop);
     const unsigned jobs = std::min(run.jobs, WorkerProcesses::kMost);
     size_t next = 0;
     unsigned running = 0;
