@@ -3,15 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "cli.h"
 #include "cli_common.h"
 #include "dap_channel.h"
 #include "dap_session.h"
+#include "platform_streams.h"
 
 namespace qvsim::cli {
 
@@ -30,10 +26,7 @@ int dap(int argc, char** argv) {
     std::fprintf(stderr, "qvsim: dap takes no arguments (see qvsim dap --help)\n");
     return 2;
   }
-#if defined(_WIN32)
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-#endif
+  use_binary_standard_streams();
   DapChannel channel(0, 1);
   DapSession session(channel, default_module_path());
   return session.serve();

@@ -5,6 +5,7 @@
 // object does.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,8 @@ class PrivateFolder {
 
  private:
   explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
+  // The user's folder for temporary files, or nullopt with the reason.
+  static std::optional<std::filesystem::path> temporary_folder(std::string& error);
   std::string path_;
 };
 

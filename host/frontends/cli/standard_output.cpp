@@ -1,24 +1,9 @@
 #include "standard_output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace qvsim {
-
-void ignore_broken_pipes() {
-#if !defined(_WIN32)
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
 
 bool PrintedOutput::check() {
   if (lost_) return true;
@@ -29,19 +14,7 @@ bool PrintedOutput::check() {
     if (errno == e) errno_ = e;
   // From now on the stream writes to the null device: nothing more is
   // tried on the closed one, and nothing fails again.
-#if defined(_WIN32)
-  const int null = _open("NUL", _O_WRONLY);
-  if (null >= 0) {
-    _dup2(null, _fileno(out_));
-    _close(null);
-  }
-#else
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    ::dup2(null, fileno(out_));
-    ::close(null);
-  }
-#endif
+  send_to_null_device(out_);
   std::clearerr(out_);
   return true;
 }

@@ -10,11 +10,9 @@
 #include <string>
 
 #include "events.h"
+#include "platform_streams.h"  // ignore_broken_pipes
 
 namespace qvsim {
-
-// A write to a closed pipe fails with EPIPE instead of killing the process.
-void ignore_broken_pipes();
 
 class PrintedOutput : public Listener {
  public:

@@ -1,6 +1,6 @@
 // Worker processes, the platform's way: a program started with arguments,
 // its standard output and error going to new files, and a wait for
-// whichever ends first. (POSIX: posix_spawn and waitid; Windows:
+// whichever ends first. (posix/: posix_spawn and waitid; windows/:
 // CreateProcess and WaitForMultipleObjects.)
 #pragma once
 
