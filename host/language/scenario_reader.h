@@ -2,9 +2,10 @@
 // lines of words and its words into names, values, durations and
 // conditions, and tells the mistakes (scenario_reader.cpp); the expansion
 // of repeat and include over those lines (scenario_expansion.cpp); one
-// command at a time (scenario_commands.cpp), with the tables that play
-// names (scenario_table.cpp); and the check of what depends on the order of
-// the commands (scenario_check.cpp). Internal to the scenario language.
+// command at a time, through a table of per-command parsers
+// (scenario_commands.cpp), with the tables that play names
+// (scenario_table.cpp); and the check of what depends on the order of the
+// commands (scenario_check.cpp). Internal to the scenario language.
 #pragma once
 
 #include <cstdint>
@@ -100,20 +101,6 @@ class FileReader {
 
   // One line as a command, by the parser its first word names.
   std::optional<Command> parse_command(const Line& l);
-
-  size_t find_word(const std::vector<std::string>& w, const char* word, size_t from) {
-    for (size_t k = from; k < w.size(); ++k)
-      if (w[k] == word) return k;
-    return w.size();
-  }
-
-  static bool parse_cycles(const std::string& s, uint64_t& n) {
-    const auto v = parse_digits(s, 1, 1'000'000'000'000'000ull);
-    n = v.value_or(0);
-    return v.has_value();
-  }
-
-  std::optional<Command> expect_errors(const Line& l, Command& c);
 
   const VariableMap& map_;
   std::vector<std::string>& errors_;
