@@ -1,16 +1,10 @@
-// The reader of scenario files: lines into words, $NAME replaced, repeat
-// blocks and included files expanded within their limits.
-#include <algorithm>
-#include <cerrno>
-#include <climits>
+// The line reader of scenario files: a file's text into lines of words,
+// $NAME replaced; the words of a command read as names, values, durations
+// and conditions; and the mistakes told, up to their bound.
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 
-#include "force_points.h"
 #include "scenario_reader.h"
 #include "whole_file.h"
 
@@ -86,19 +80,14 @@ bool substitute(std::string& word, const Params& params, std::string& error) {
   return true;
 }
 
-bool FileReader::read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
-               std::vector<Command>& out) {
-  std::string text, why;
-  if (!read_text(path, text, why)) {
-    note(path + ": " + why + origin);
-    return false;
-  }
-  return read_source(path, text, params, origin, depth, out);
+bool parse_count(const std::string& s, uint64_t& n) {
+  const auto v = parse_digits(s, 1, 1'000'000);
+  n = v.value_or(0);
+  return v.has_value();
 }
 
-bool FileReader::read_source(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
-                 int depth, std::vector<Command>& out) {
-  std::vector<Line> lines;
+bool FileReader::read_lines(const std::string& path, const std::string& text, const Params& params,
+                            const std::string& origin, std::vector<Line>& lines) {
   std::istringstream in(without_bom(text));
   std::string raw;
   int number = 0;
@@ -123,104 +112,57 @@ bool FileReader::read_source(const std::string& path, const std::string& text, c
       }
     if (error.empty()) lines.push_back(std::move(l));
   }
-  size_t i = 0;
-  return parse_block(lines, i, depth, 0, out, false) && ok;
+  return ok;
 }
 
-bool FileReader::parse_block(const std::vector<Line>& lines, size_t& i, int depth, int nested, std::vector<Command>& out,
-                 bool in_repeat, bool* ended) {
-  bool ok = true;
-  while (i < lines.size() && !stop_) {
-    const Line& l = lines[i++];
-    const auto& w = l.words;
-    if (w[0] == "end") {
-      if (w.size() != 1) fail(l, "write: end");
-      if (in_repeat) {
-        *ended = true;
-        return ok && w.size() == 1;
-      }
-      fail(l, "'end' without a 'repeat'");
-      ok = false;
-      continue;
-    }
-    if (w[0] == "repeat") {
-      if (nested >= ExpansionLimits::kRepeatDepth) {
-        fail(l, "repeat blocks nest deeper than " + std::to_string(ExpansionLimits::kRepeatDepth) + " here");
-        stop_ = true;
-        return false;
-      }
-      uint64_t n = 0;
-      const bool count_ok = w.size() == 2 && parse_count(w[1], n);
-      if (!count_ok) fail(l, "write: repeat N (N from 1 to 1000000), then the lines to repeat, then end");
-      std::vector<Command> body;
-      bool ended = false;
-      const bool body_ok = parse_block(lines, i, depth, nested + 1, body, true, &ended);
-      if (stop_) return false;
-      if (!ended) {
-        fail(l, "this repeat has no 'end'");
-        return false;
-      }
-      if (!count_ok || !body_ok) {
-        ok = false;
-        continue;
-      }
-      // The body's commands are counted once already; its copies before
-      // they are made.
-      if (!limits_.take(body.size() * (n - 1))) {
-        fail(l, "repeat " + w[1] + " " + ExpansionLimits::expanded_limit());
-        stop_ = true;
-        return false;
-      }
-      for (uint64_t k = 0; k < n; ++k) out.insert(out.end(), body.begin(), body.end());
-      continue;
-    }
-    if (w[0] == "include") {
-      if (!include(l, depth, out)) ok = false;
-      continue;
-    }
-    // The scenario file's own lines outside repeat are not limited; every
-    // other line counts, read well or not.
-    if ((depth > 0 || nested > 0) && !limits_.take(1)) {
-      fail(l, "here the scenario " + ExpansionLimits::expanded_limit());
-      stop_ = true;
-      return false;
-    }
-    if (auto c = parse_command(l)) out.push_back(std::move(*c));
-    else ok = false;
+void FileReader::note(const std::string& message) {
+  if (stop_ && noted_ >= ExpansionLimits::kMistakes) return;
+  if (++noted_ > ExpansionLimits::kMistakes) {
+    errors_.push_back(message.substr(0, message.find(": ")) + ": more than " +
+                      std::to_string(ExpansionLimits::kMistakes) + " mistakes; the reading stops here");
+    stop_ = true;
+    return;
   }
-  return ok && !stop_;
+  errors_.push_back(message);
 }
 
-bool FileReader::include(const Line& l, int depth, std::vector<Command>& out) {
-  const auto& w = l.words;
-  if (w.size() < 2) {
-    fail(l, "write: include FILE [NAME=VALUE ...]");
-    return false;
+const Variable* FileReader::variable(const Line& l, const std::string& name) {
+  if (const Variable* v = map_.find(name)) return v;
+  fail(l, unknown_name(map_, name));
+  return nullptr;
+}
+
+std::optional<Value> FileReader::value(const Line& l, const std::string& text, const Variable& v) {
+  std::string error;
+  auto parsed = parse_value(text, v.type, error);
+  if (!parsed) fail(l, error + " for " + v.name);
+  return parsed;
+}
+
+std::optional<int64_t> FileReader::duration(const Line& l, const std::string& text) {
+  const auto ns = parse_duration_ns(text);
+  if (!ns) {
+    fail(l, quoted(text) + " is not a duration (write 8s, 100ms, 1m30s or T#2.5s)");
+    return std::nullopt;
   }
-  if (depth >= ExpansionLimits::kIncludeDepth) {
-    fail(l, "includes nest deeper than " + std::to_string(ExpansionLimits::kIncludeDepth) +
-                " files (does a file include itself?)");
-    stop_ = true;
-    return false;
+  if (*ns == 0) {
+    fail(l, "a duration of 0 runs nothing; write at least one cycle");
+    return std::nullopt;
   }
-  if (++limits_.includes > ExpansionLimits::kIncludes) {
-    fail(l, "the scenario follows more than " + std::to_string(ExpansionLimits::kIncludes) +
-                " include lines in all (does a file include itself?)");
-    stop_ = true;
-    return false;
-  }
-  Params params;
-  for (size_t k = 2; k < w.size(); ++k) {
-    const size_t eq = w[k].find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == w[k].size()) {
-      fail(l, quoted(w[k]) + " is not a parameter (write NAME=VALUE)");
-      return false;
-    }
-    params[w[k].substr(0, eq)] = w[k].substr(eq + 1);
-  }
-  const std::string path = beside(l.file, w[1]);
+  return ns;
+}
+
+std::optional<Condition> FileReader::condition(const Line& l, size_t first, size_t last) {
+  std::string error;
+  auto c = parse_condition(l.words, first, last, map_, error);
+  if (!c) fail(l, error);
+  return c;
+}
+
+std::string FileReader::named_file(const Line& l, const std::string& named) {
+  std::string path = beside(l.file, named);
   s_.files.push_back(path);
-  return read_file(path, params, ", included from " + l.where() + l.origin, depth + 1, out);
+  return path;
 }
 
 }  // namespace qvsim::reading

@@ -1,6 +1,9 @@
-// Reading scenario files: the reader that turns a file's lines into
-// commands, expanding repeat and include (scenario_reader.cpp), one command
-// at a time (scenario_commands.cpp), with the tables that play names
+// Reading scenario files: the line reader, which turns a file's text into
+// lines of words and its words into names, values, durations and
+// conditions, and tells the mistakes (scenario_reader.cpp); the expansion
+// of repeat and include over those lines (scenario_expansion.cpp); one
+// command at a time, through a table of per-command parsers
+// (scenario_commands.cpp), with the tables that play names
 // (scenario_table.cpp); and the check of what depends on the order of the
 // commands (scenario_check.cpp). Internal to the scenario language.
 #pragma once
@@ -34,6 +37,9 @@ std::vector<std::string> split_words(const std::string& line);
 // Replaces $NAME and ${NAME} by the include's parameters.
 bool substitute(std::string& word, const Params& params, std::string& error);
 
+// A count from 1 to 1000000, as repeat and expect errors take it.
+bool parse_count(const std::string& s, uint64_t& n);
+
 // One line of a file, split into words, with where it came from.
 struct Line {
   std::string file;
@@ -52,16 +58,7 @@ class FileReader {
 
   // Every mistake up to a bound: a file included many times, each time
   // with the same mistakes, stops the reading rather than fill memory.
-  void note(const std::string& message) {
-    if (stop_ && noted_ >= ExpansionLimits::kMistakes) return;
-    if (++noted_ > ExpansionLimits::kMistakes) {
-      errors_.push_back(message.substr(0, message.find(": ")) + ": more than " +
-                        std::to_string(ExpansionLimits::kMistakes) + " mistakes; the reading stops here");
-      stop_ = true;
-      return;
-    }
-    errors_.push_back(message);
-  }
+  void note(const std::string& message);
 
   // Reads a file's commands into out, expanding repeat and include.
   bool read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
@@ -71,71 +68,39 @@ class FileReader {
   bool read_source(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
                    int depth, std::vector<Command>& out);
 
+  // The words of a command, each read or refused on its line.
+  const Variable* variable(const Line& l, const std::string& name);
+  std::optional<Value> value(const Line& l, const std::string& text, const Variable& v);
+  std::optional<int64_t> duration(const Line& l, const std::string& text);
+  std::optional<Condition> condition(const Line& l, size_t first, size_t last);
+
+  // A file a line names (include, play): beside the line's file, and one of
+  // the scenario's files from now on.
+  std::string named_file(const Line& l, const std::string& named);
+
+  // time,NAME,NAME... then one row per change; times from the play command on.
+  std::shared_ptr<InputTable> read_table(const Line& at, const std::string& path);
+
  private:
+  // The lines of a text that hold words, $NAME replaced; false when a line
+  // could not be read (it is told, and left out).
+  bool read_lines(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
+                  std::vector<Line>& lines);
+
   // Parses lines[i..] up to a matching "end" (inside repeat) or the end;
   // nested is the number of repeat blocks around it.
   bool parse_block(const std::vector<Line>& lines, size_t& i, int depth, int nested, std::vector<Command>& out,
                    bool in_repeat, bool* ended = nullptr);
 
-  static bool parse_count(const std::string& s, uint64_t& n) {
-    const auto v = parse_digits(s, 1, 1'000'000);
-    n = v.value_or(0);
-    return v.has_value();
-  }
+  // The repeat block that l opens: its body from lines[i] to its "end",
+  // read once and copied into out as many times as l says.
+  bool repeat(const Line& l, const std::vector<Line>& lines, size_t& i, int depth, int nested,
+              std::vector<Command>& out);
 
   bool include(const Line& l, int depth, std::vector<Command>& out);
 
-  std::optional<int64_t> duration(const Line& l, const std::string& text) {
-    const auto ns = parse_duration_ns(text);
-    if (!ns) {
-      fail(l, quoted(text) + " is not a duration (write 8s, 100ms, 1m30s or T#2.5s)");
-      return std::nullopt;
-    }
-    if (*ns == 0) {
-      fail(l, "a duration of 0 runs nothing; write at least one cycle");
-      return std::nullopt;
-    }
-    return ns;
-  }
-
-  std::optional<Value> value(const Line& l, const std::string& text, const Variable& v) {
-    std::string error;
-    auto parsed = parse_value(text, v.type, error);
-    if (!parsed) fail(l, error + " for " + v.name);
-    return parsed;
-  }
-
-  const Variable* variable(const Line& l, const std::string& name) {
-    if (const Variable* v = map_.find(name)) return v;
-    fail(l, unknown_name(map_, name));
-    return nullptr;
-  }
-
-  std::optional<Condition> condition(const Line& l, size_t first, size_t last) {
-    std::string error;
-    auto c = parse_condition(l.words, first, last, map_, error);
-    if (!c) fail(l, error);
-    return c;
-  }
-
-  size_t find_word(const std::vector<std::string>& w, const char* word, size_t from) {
-    for (size_t k = from; k < w.size(); ++k)
-      if (w[k] == word) return k;
-    return w.size();
-  }
-
+  // One line as a command, by the parser its first word names.
   std::optional<Command> parse_command(const Line& l);
-
-  static bool parse_cycles(const std::string& s, uint64_t& n) {
-    const auto v = parse_digits(s, 1, 1'000'000'000'000'000ull);
-    n = v.value_or(0);
-    return v.has_value();
-  }
-
-  std::optional<Command> expect_errors(const Line& l, Command& c);
-
-  // time,NAME,NAME... then one row per change; times from the play command on.
-  std::shared_ptr<InputTable> read_table(const Line& at, const std::string& path);
 
   const VariableMap& map_;
   std::vector<std::string>& errors_;
