@@ -25,14 +25,14 @@ class DapTransport {
 // files (posix/, windows/) define its members.
 class FdTransport : public DapTransport {
  public:
-  FdTransport(int in, int out) : in_(in), out_(out) {}
+  FdTransport(int in, int out) : in_{in}, out_(out) {}
   size_t read(char* buffer, size_t size) override;
   bool ready() override;
   void write(const char* data, size_t size) override;
 
  private:
-  int in_, out_;
-  FdInput input_;  // what the platform keeps to read in_
+  FdInput in_;  // the input descriptor and what the platform keeps to read it
+  int out_;
 };
 
 // Input given as text in bursts, handed out at most chunk bytes per read (so

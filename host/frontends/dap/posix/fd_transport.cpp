@@ -11,7 +11,7 @@ namespace qvsim {
 
 size_t FdTransport::read(char* buffer, size_t size) {
   for (;;) {
-    const auto n = ::read(in_, buffer, size);
+    const auto n = ::read(in_.fd, buffer, size);
     if (n > 0) return static_cast<size_t>(n);
     if (n < 0 && errno == EINTR) continue;
     return 0;
@@ -19,7 +19,7 @@ size_t FdTransport::read(char* buffer, size_t size) {
 }
 
 bool FdTransport::ready() {
-  pollfd p{in_, POLLIN, 0};
+  pollfd p{in_.fd, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;
 }
 

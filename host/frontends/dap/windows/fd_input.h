@@ -1,6 +1,6 @@
 // What FdTransport keeps to read its input on Windows, which cannot ask any
-// kind of handle whether input waits: a thread reads standard input into
-// pending, and read() takes it from there.
+// kind of handle whether input waits: the descriptor, which a thread reads
+// into pending, and read() takes it from there.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +11,10 @@
 namespace qvsim {
 
 struct FdInput {
+  explicit FdInput(int descriptor) : fd(descriptor) {}
+
+  int fd;
+
   // The reader thread holds at most this much that the adapter has not taken yet.
   static constexpr size_t kMaxPending = 1u << 20;
 

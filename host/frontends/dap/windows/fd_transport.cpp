@@ -14,14 +14,14 @@ namespace qvsim {
 
 namespace {
 
-// Starts, once, the thread that reads fd into input.pending.
-void start_reader(int fd, FdInput& input) {
+// Starts, once, the thread that reads input.fd into input.pending.
+void start_reader(FdInput& input) {
   if (input.reader_started) return;
   input.reader_started = true;
-  std::thread([fd, &input] {
+  std::thread([&input] {
     char chunk[65536];
     for (;;) {
-      const auto n = _read(fd, chunk, sizeof chunk);
+      const auto n = _read(input.fd, chunk, sizeof chunk);
       std::unique_lock<std::mutex> lock(input.mutex);
       if (n <= 0) {
         input.reader_ended = true;
@@ -39,20 +39,20 @@ void start_reader(int fd, FdInput& input) {
 }  // namespace
 
 size_t FdTransport::read(char* buffer, size_t size) {
-  start_reader(in_, input_);
-  std::unique_lock<std::mutex> lock(input_.mutex);
-  input_.arrived.wait(lock, [this] { return !input_.pending.empty() || input_.reader_ended; });
-  const size_t n = std::min(size, input_.pending.size());
-  std::memcpy(buffer, input_.pending.data(), n);
-  input_.pending.erase(0, n);
-  input_.taken.notify_all();
+  start_reader(in_);
+  std::unique_lock<std::mutex> lock(in_.mutex);
+  in_.arrived.wait(lock, [this] { return !in_.pending.empty() || in_.reader_ended; });
+  const size_t n = std::min(size, in_.pending.size());
+  std::memcpy(buffer, in_.pending.data(), n);
+  in_.pending.erase(0, n);
+  in_.taken.notify_all();
   return n;
 }
 
 bool FdTransport::ready() {
-  start_reader(in_, input_);
-  std::lock_guard<std::mutex> lock(input_.mutex);
-  return !input_.pending.empty() || input_.reader_ended;
+  start_reader(in_);
+  std::lock_guard<std::mutex> lock(in_.mutex);
+  return !in_.pending.empty() || in_.reader_ended;
 }
 
 void FdTransport::write(const char* data, size_t size) {
