@@ -1,14 +1,9 @@
 #include "run_identity.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 #include "loaded_module.h"
 #include "sha256.h"
@@ -61,27 +56,18 @@ std::string noted_shard() {
 std::string run_started_utc() { return utc_text(noted().started); }
 
 std::string utc_text(std::chrono::system_clock::time_point time) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm tm{};
-#if defined(_WIN32)
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
+  using namespace std::chrono;
+  // Whole seconds, cut toward zero as time_t counts them; then the day and the time of day.
+  const sys_seconds second = time_point_cast<seconds>(time);
+  const sys_days day = floor<days>(second);
+  const year_month_day date{day};
+  const hh_mm_ss clock{second - day};
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(text, sizeof text, "%d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   return text;
-}
-
-std::string host_name() {
-#if defined(_WIN32)
-  const char* name = std::getenv("COMPUTERNAME");
-  return name && *name ? name : "unknown";
-#else
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "unknown";
-  return name;
-#endif
 }
 
 RunIdentity identify_run(const LoadedModule& module, const std::string& module_path, std::string map_path) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "host_name.h"  // the host a run names
+
 namespace qvsim {
 
 class LoadedModule;
@@ -31,9 +33,8 @@ std::string noted_command_line();
 std::string noted_shard();
 
 // A time as ISO 8601, UTC, to the second (no zone letter, as JUnit writes
-// it); the start of the process so; and the host's name.
+// it); and the start of the process so.
 std::string utc_text(std::chrono::system_clock::time_point time);
 std::string run_started_utc();
-std::string host_name();
 
 }  // namespace qvsim

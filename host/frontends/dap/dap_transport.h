@@ -2,11 +2,11 @@
 // input and output, or (for the tests and the fuzz target) text in memory.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "fd_input.h"  // FdInput, from posix/ or windows/
 
 namespace qvsim {
 
@@ -21,28 +21,18 @@ class DapTransport {
   virtual void write(const char* data, size_t size) = 0;
 };
 
-// A pair of file descriptors (standard input and output).
+// A pair of file descriptors (standard input and output); the platform's
+// files (posix/, windows/) define its members.
 class FdTransport : public DapTransport {
  public:
-  // A Windows reader thread holds at most this much that the adapter has not taken yet.
-  static constexpr size_t kMaxPending = 1u << 20;
-
-  FdTransport(int in, int out) : in_(in), out_(out) {}
+  FdTransport(int in, int out) : in_{in}, out_(out) {}
   size_t read(char* buffer, size_t size) override;
   bool ready() override;
   void write(const char* data, size_t size) override;
 
  private:
-  int in_, out_;
-#if defined(_WIN32)
-  // Windows cannot ask any kind of handle whether input waits: a thread
-  // reads standard input into pending_, and read() takes it from there.
-  void start_reader();
-  std::mutex mutex_;
-  std::condition_variable arrived_, taken_;
-  std::string pending_;
-  bool reader_started_ = false, reader_ended_ = false;
-#endif
+  FdInput in_;  // the input descriptor and what the platform keeps to read it
+  int out_;
 };
 
 // Input given as text in bursts, handed out at most chunk bytes per read (so

@@ -1,17 +1,9 @@
+// Loading a library on Windows: LoadLibrary and GetProcAddress.
 #include "dynamic_library.h"
 
-#if defined(_WIN32)
 #include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#endif
 
 namespace qvloader {
-
-#if defined(_WIN32)
 
 std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error) {
   // With LOAD_WITH_ALTERED_SEARCH_PATH the DLL's own folder is searched for
@@ -63,44 +55,5 @@ std::string path_of_library_holding(const void* address) {
   const DWORD n = GetModuleFileNameA(module, path, sizeof path);
   return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
 }
-
-#else
-
-std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error) {
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (h == nullptr) {
-    const char* why = dlerror();
-    error = why ? why : "cannot load " + path;
-    return std::nullopt;
-  }
-  DynamicLibrary lib;
-  lib.handle_ = h;
-  return lib;
-}
-
-void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
-
-void DynamicLibrary::close() {
-  if (handle_) dlclose(handle_);
-  handle_ = nullptr;
-}
-
-std::string executable_directory() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string s(path, static_cast<size_t>(n));
-  return s.substr(0, s.rfind('/'));
-}
-
-std::string library_file(const std::string& stem) { return stem + ".so"; }
-
-std::string path_of_library_holding(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
-
-#endif
 
 }  // namespace qvloader
