@@ -57,21 +57,51 @@ class Runner {
     std::vector<bool> plays;  // per column: false once a later table plays the name
   };
 
+  // The scenario loop (runner.cpp): its start, one command and its end.
+  void begin(const Scenario& s, ScenarioResult& r);
+  void execute(const Command& c, ScenarioResult& r);
+  void end(const Scenario& s, ScenarioResult& r);
+
+  // One handler per command kind: the checks among them are in
+  // runner_checks.cpp, snapshot and restore in runner_state.cpp.
+  void set(const Command& c, ScenarioResult& r);
+  void force(const Command& c, ScenarioResult& r);
+  void release(const Command& c);
+  void release_all();
+  void ramp(const Command& c, ScenarioResult& r);
+  void play(const Command& c);
+  void run_cycles(const Command& c, ScenarioResult& r);
+  void init(const Command& c);
+  void period(const Command& c);
+  void clock_start(const Command& c);
+  void echo(const Command& c);
+  void expect(const Command& c, ScenarioResult& r);
+  void expect_errors(const Command& c, ScenarioResult& r);
+  void wait(const Command& c, ScenarioResult& r);
+  void hold(const Command& c, ScenarioResult& r);
+  void snapshot(const Command& c);
+  void restore(const Command& c);
+
+  // Cycles and what moves on them (runner.cpp).
   bool cycle();  // false when the scenario must stop
   void apply_inputs(bool at_start);
   void step_ramps();
-  bool check(const Command& c, ScenarioResult& r);
-  void report(const Command& c, bool passed, const std::string& message, ScenarioResult& r);
-  std::string actual(const Condition& c) const;
-  std::string show(const Variable& v) const;
+  bool ramping(const Variable* v) const;
   bool interrupted() const { return options_.interrupt && *options_.interrupt; }
   bool stopped() const { return halted_ || time_exhausted_ || interrupted(); }
   // The cycles a duration runs at the period in force; false, and the
   // scenario stops with a failure, when it is no whole number of them.
   bool cycles_for(const Command& c, int64_t ns, uint64_t& n, ScenarioResult& r);
   void time_out_of_range();
-  Value read(const Variable& v) const { return module_.read(v); }
   void write_conflict(const Command& c, ScenarioResult& r);
+  Value read(const Variable& v) const { return module_.read(v); }
+
+  // Telling a check's outcome and what was seen (runner_checks.cpp).
+  void report(const Command& c, bool passed, const std::string& message, ScenarioResult& r);
+  std::string actual(const Condition& c) const;
+  std::string show(const Variable& v) const;
+
+  // Saved state and snapshots (runner_state.cpp).
   SimState capture_all() const;
   bool apply(const SimState& state, std::string& why);
   struct Snapshot {
