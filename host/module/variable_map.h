@@ -98,6 +98,8 @@ class VariableMap {
   uint32_t data_size() const { return data_size_; }
 
  private:
+  friend class MapReader;  // reads the map's file into these (map_file.cpp)
+
   std::vector<Variable> variables_;
   std::vector<BlockInstance> blocks_;
   std::vector<ElementInfo> elements_;

@@ -16,6 +16,7 @@ namespace qvsim {
 namespace {
 
 constexpr double kWidth = 900, kPanel = 120, kLeft = 190, kRight = 20, kGap = 20, kTitle = 30, kAxis = 30, kLine = 16;
+constexpr double kPlot = kWidth - kLeft - kRight;  // a panel's width
 constexpr size_t kListed = 20;  // failures listed under a chart, at most
 // Where the result goes in a scenario's titles: known only at its end.
 constexpr std::string_view kResult = "\x01result\x01";
@@ -101,70 +102,107 @@ std::string byte_text(double v) {
 
 const char* const kColours[] = {"#1565c0", "#c62828", "#2e7d32", "#6a1b9a", "#ef6c00", "#00838f", "#4e342e", "#ad1457"};
 
+// The values a panel spans, from top to bottom of its height.
+struct ValueScale {
+  double lo, hi;
+  bool constant;  // one value all along
+  double y0;      // the panel's top
+  double y(double value) const { return y0 + kPanel - (value - lo) / (hi - lo) * kPanel; }
+};
+
+// The finite values of signal k in rows, or 0 to 1 for a BOOL or for none;
+// one value all along gets half a unit either side.
+ValueScale value_scale(const Variable& v, const std::vector<BoundedSeries::Row>& rows, size_t k, double y0) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const BoundedSeries::Row& r : rows)
+    if (std::isfinite(r.values[k])) lo = std::min(lo, r.values[k]), hi = std::max(hi, r.values[k]);
+  if (!(lo <= hi)) lo = 0, hi = 1;
+  if (v.type == VarType::Bool) lo = 0, hi = 1;
+  const bool constant = hi - lo < 1e-12;
+  if (constant) lo -= 0.5, hi += 0.5;
+  return {lo, hi, constant, y0};
+}
+
+// Left of a panel: the signal's colour, name, type and unit.
+void draw_legend(std::ostream& svg, const Variable& v, const char* colour, double y0) {
+  const std::string unit = unit_of(v);
+  svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
+  svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
+  svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
+      << (unit.empty() ? "" : ", " + svg_text(unit)) << "</text>\n";
+}
+
+// Beside a panel's value axis: its top and bottom values, in the signal's type.
+void draw_value_labels(std::ostream& svg, const Variable& v, const ValueScale& scale) {
+  const double lo = scale.lo, hi = scale.hi, y0 = scale.y0;
+  if (scale.constant && v.type != VarType::Bool) {
+    // One value all along: labelled where it is drawn, not at values it never took.
+    const double at = (lo + hi) / 2;
+    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << scale.y(at) + 4 << "\" text-anchor=\"end\">"
+        << (v.type == VarType::Byte ? byte_text(at) : number(at)) << "</text>\n";
+  } else {
+    const std::string hi_text = v.type == VarType::Bool ? "TRUE" : v.type == VarType::Byte ? byte_text(hi) : number(hi);
+    const std::string lo_text = v.type == VarType::Bool ? "FALSE" : v.type == VarType::Byte ? byte_text(lo) : number(lo);
+    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
+    svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
+  }
+}
+
 }  // namespace
+
+double SvgChart::TimeAxis::x(double t) const { return kLeft + (t - t0) / (t1 - t0) * kPlot; }
 
 void SvgChart::draw() {
   std::ostringstream svg;
   const double top = height_;
   const size_t n = signals_.size();
-  const double t0 = 0;
   const double t1 = std::max(series_.last_time(), 1e-9);
+  const TimeAxis time{0, t1, round_step(t1, 8)};
   const std::vector<BoundedSeries::Row> rows = series_.rows();
-  const double plot = kWidth - kLeft - kRight;
-  auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot; };
-  const double tick = round_step(t1 - t0, 8);
   svg << "<g>\n<text x=\"10\" y=\"" << top + 20 << "\" font-weight=\"bold\">" << kResult << svg_text(title_) << "</text>\n";
-  for (size_t k = 0; k < n; ++k) {
-    const Variable& v = *signals_[k];
-    const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
-    double lo = INFINITY, hi = -INFINITY;
-    for (const BoundedSeries::Row& r : rows)
-      if (std::isfinite(r.values[k])) lo = std::min(lo, r.values[k]), hi = std::max(hi, r.values[k]);
-    if (!(lo <= hi)) lo = 0, hi = 1;
-    if (v.type == VarType::Bool) lo = 0, hi = 1;
-    const bool constant = hi - lo < 1e-12;
-    if (constant) lo -= 0.5, hi += 0.5;
-    const double y0 = top + kTitle + k * (kPanel + kGap);
-    auto y_of = [&](double value) { return y0 + kPanel - (value - lo) / (hi - lo) * kPanel; };
-    // Panel, time grid, value labels, legend.
-    svg << "<rect x=\"" << kLeft << "\" y=\"" << y0 << "\" width=\"" << plot << "\" height=\"" << kPanel
-        << "\" fill=\"none\" stroke=\"#999\"/>\n";
-    for (double t = t0; t <= t1 + 1e-9; t += tick)
-      svg << "<line x1=\"" << x_of(t) << "\" y1=\"" << y0 << "\" x2=\"" << x_of(t) << "\" y2=\"" << y0 + kPanel
-          << "\" stroke=\"#e0e0e0\"/>\n";
-    const std::string unit = unit_of(v);
-    svg << "<rect x=\"10\" y=\"" << y0 + kPanel / 2 - 9 << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/>\n";
-    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 << "\">" << svg_text(v.name) << "</text>\n";
-    svg << "<text x=\"26\" y=\"" << y0 + kPanel / 2 + 15 << "\" fill=\"#666\">" << type_name(v.type)
-        << (unit.empty() ? "" : ", " + svg_text(unit)) << "</text>\n";
-    if (constant && v.type != VarType::Bool) {
-      // One value all along: labelled where it is drawn, not at values it never took.
-      const double at = (lo + hi) / 2;
-      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y_of(at) + 4 << "\" text-anchor=\"end\">"
-          << (v.type == VarType::Byte ? byte_text(at) : number(at)) << "</text>\n";
-    } else {
-      const std::string hi_text = v.type == VarType::Bool ? "TRUE" : v.type == VarType::Byte ? byte_text(hi) : number(hi);
-      const std::string lo_text = v.type == VarType::Bool ? "FALSE" : v.type == VarType::Byte ? byte_text(lo) : number(lo);
-      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + 10 << "\" text-anchor=\"end\">" << hi_text << "</text>\n";
-      svg << "<text x=\"" << kLeft - 5 << "\" y=\"" << y0 + kPanel << "\" text-anchor=\"end\">" << lo_text << "</text>\n";
-    }
-    // The series in time order, as steps: a sample holds from its cycle's
-    // end to the next, so that a one-cycle event is a pulse, not a spike,
-    // and a REAL that jumps is not a ramp.
-    svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
-    bool first = true;
-    double last_y = 0;
-    for (const BoundedSeries::Row& r : rows) {
-      if (!std::isfinite(r.values[k])) continue;
-      const double x = x_of(r.time_s), y = y_of(r.values[k]);
-      if (!first) svg << x << "," << last_y << " ";
-      svg << x << "," << y << " ";
-      first = false;
-      last_y = y;
-    }
-    svg << "\"/>\n";
-  }
+  for (size_t k = 0; k < n; ++k) draw_panel(svg, k, rows, time, top + kTitle + k * (kPanel + kGap));
   const double bottom = top + kTitle + n * (kPanel + kGap);
+  draw_failure_marks(svg, time, top, bottom);
+  draw_time_axis(svg, time, bottom);
+  const double listed = draw_failure_list(svg, bottom + kAxis);
+  svg << "</g>\n";
+  charts_ += svg.str();
+  height_ = listed + (failures_.empty() ? 0 : kLine / 2);
+  series_.clear();
+  failures_.clear();
+}
+
+void SvgChart::draw_panel(std::ostream& svg, size_t k, const std::vector<BoundedSeries::Row>& rows, const TimeAxis& time,
+                          double y0) const {
+  const Variable& v = *signals_[k];
+  const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
+  const ValueScale scale = value_scale(v, rows, k, y0);
+  // Panel, time grid, legend, value labels.
+  svg << "<rect x=\"" << kLeft << "\" y=\"" << y0 << "\" width=\"" << kPlot << "\" height=\"" << kPanel
+      << "\" fill=\"none\" stroke=\"#999\"/>\n";
+  for (double t = time.t0; t <= time.t1 + 1e-9; t += time.tick)
+    svg << "<line x1=\"" << time.x(t) << "\" y1=\"" << y0 << "\" x2=\"" << time.x(t) << "\" y2=\"" << y0 + kPanel
+        << "\" stroke=\"#e0e0e0\"/>\n";
+  draw_legend(svg, v, colour, y0);
+  draw_value_labels(svg, v, scale);
+  // The series in time order, as steps: a sample holds from its cycle's
+  // end to the next, so that a one-cycle event is a pulse, not a spike,
+  // and a REAL that jumps is not a ramp.
+  svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
+  bool first = true;
+  double last_y = 0;
+  for (const BoundedSeries::Row& r : rows) {
+    if (!std::isfinite(r.values[k])) continue;
+    const double x = time.x(r.time_s), y = scale.y(r.values[k]);
+    if (!first) svg << x << "," << last_y << " ";
+    svg << x << "," << y << " ";
+    first = false;
+    last_y = y;
+  }
+  svg << "\"/>\n";
+}
+
+void SvgChart::draw_failure_marks(std::ostream& svg, const TimeAxis& time, double top, double bottom) const {
   // Every failed expectation: a red line through the panels at its time,
   // drawn over the series, and a numbered mark above them.
   // Failures at one time share a line and are numbered together ("1-3").
@@ -172,7 +210,7 @@ void SvgChart::draw() {
     std::string all = failures_[f].text;
     for (next = f + 1; next < failures_.size() && failures_[next].time_s == failures_[f].time_s; ++next)
       all += "\n" + failures_[next].text;
-    const double x = x_of(std::clamp(failures_[f].time_s, t0, t1));
+    const double x = time.x(std::clamp(failures_[f].time_s, time.t0, time.t1));
     svg << "<line class=\"failure\" x1=\"" << x << "\" y1=\"" << top + kTitle << "\" x2=\"" << x << "\" y2=\""
         << bottom - kGap << "\" stroke=\"#d50000\" stroke-width=\"2\" stroke-dasharray=\"5,3\"><title>"
         << svg_text(all) << "</title></line>\n";
@@ -184,21 +222,22 @@ void SvgChart::draw() {
         << "<text x=\"" << x << "\" y=\"" << top + kTitle + 12 << "\" text-anchor=\"middle\" fill=\"#d50000\" font-size=\"10\" font-weight=\"bold\">"
         << label << "</text>\n";
   }
-  for (double t = t0; t <= t1 + 1e-9; t += tick)
-    svg << "<text x=\"" << x_of(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)
+}
+
+void SvgChart::draw_time_axis(std::ostream& svg, const TimeAxis& time, double bottom) {
+  for (double t = time.t0; t <= time.t1 + 1e-9; t += time.tick)
+    svg << "<text x=\"" << time.x(t) << "\" y=\"" << bottom - kGap + 14 << "\" text-anchor=\"middle\">" << number(t)
         << "</text>\n";
   svg << "<text x=\"" << kWidth - kRight << "\" y=\"" << bottom + 10 << "\" text-anchor=\"end\">simulated time, s</text>\n";
-  double listed = bottom + kAxis;
-  for (size_t f = 0; f < failures_.size() && f <= kListed; ++f, listed += kLine) {
+}
+
+double SvgChart::draw_failure_list(std::ostream& svg, double y) const {
+  for (size_t f = 0; f < failures_.size() && f <= kListed; ++f, y += kLine) {
     const std::string text = f < kListed ? std::to_string(f + 1) + ". " + failures_[f].text
                                          : "and " + std::to_string(failures_.size() - kListed) + " more failed expectations";
-    svg << "<text x=\"10\" y=\"" << listed << "\" fill=\"#b71c1c\">" << svg_text(text) << "</text>\n";
+    svg << "<text x=\"10\" y=\"" << y << "\" fill=\"#b71c1c\">" << svg_text(text) << "</text>\n";
   }
-  svg << "</g>\n";
-  charts_ += svg.str();
-  height_ = listed + (failures_.empty() ? 0 : kLine / 2);
-  series_.clear();
-  failures_.clear();
+  return y;
 }
 
 bool SvgChart::write(const std::string& path, std::string& error) const {

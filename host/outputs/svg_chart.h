@@ -6,6 +6,7 @@
 // failed expectation, which is listed under it with its file:line.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,28 @@ class SvgChart : public Listener {
   bool write(const std::string& path, std::string& error) const;
 
  private:
-  void draw();  // the running scenario's chart, then a fresh series
-
   struct Failure {
     double time_s;
     std::string text;  // file:line: message
   };
+  // The time axis a chart's panels share, from t0 to t1 seconds with a
+  // round tick.
+  struct TimeAxis {
+    double t0, t1, tick;
+    double x(double t) const;  // where t is drawn
+  };
+
+  void draw();  // the running scenario's chart, then a fresh series
+  // The parts of a chart from top to bottom, each written into svg: a
+  // panel per signal (frame, time grid, legend, value labels, series) with
+  // its top at y0; the failures' marks over the panels; the time axis
+  // under them; the list of failures from y, which returns where it ends.
+  void draw_panel(std::ostream& svg, size_t k, const std::vector<BoundedSeries::Row>& rows, const TimeAxis& time,
+                  double y0) const;
+  void draw_failure_marks(std::ostream& svg, const TimeAxis& time, double top, double bottom) const;
+  static void draw_time_axis(std::ostream& svg, const TimeAxis& time, double bottom);
+  double draw_failure_list(std::ostream& svg, double y) const;
+
   const LoadedModule& module_;
   std::vector<const Variable*> signals_;
   std::string title_;
