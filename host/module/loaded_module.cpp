@@ -130,4 +130,8 @@ void LoadedModule::write(const Variable& v, uint64_t raw) {
   exports_.setData(&at, &raw, v.size);
 }
 
+std::string LoadedModule::program_name() const {
+  return entry_ && entry_->instanceName ? entry_->instanceName : "?";
+}
+
 }  // namespace qvsim

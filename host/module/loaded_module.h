@@ -43,6 +43,8 @@ class LoadedModule {
   bool gate() const { return gate_word_ != 0; }
   EpdbEntry* entry() const { return entry_; }
   std::string version_text() const { return version_; }
+  // The program's name from its entry point, or "?" when it gives none.
+  std::string program_name() const;
 
  private:
   struct Exports {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "loaded_module.h"
 #include "state_content.h"
 
 namespace qvsim {
@@ -235,6 +236,10 @@ std::optional<SimState> parse_state(const std::vector<uint8_t>& bytes, const Mod
   const std::string fault = state_content_fault(s, map);
   if (!fault.empty()) return refuse("the state cannot be loaded: it holds " + fault);
   return s;
+}
+
+ModuleIdentity module_identity(const LoadedModule& module, const VariableMap& map) {
+  return {module.version_text(), module.program_name(), module.entry()->instanceSize, layout_checksum(map)};
 }
 
 }  // namespace qvsim

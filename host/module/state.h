@@ -43,12 +43,16 @@ struct SimState {
 };
 
 // Who a state belongs to: a state file of another module or layout is refused.
+class LoadedModule;
+
 struct ModuleIdentity {
   std::string version_record, program;
   uint32_t data_size = 0;
   uint64_t layout_checksum = 0;
 };
 uint64_t layout_checksum(const VariableMap& map);
+// What a state written by this module over this map says of them.
+ModuleIdentity module_identity(const LoadedModule& module, const VariableMap& map);
 
 bool write_state(const std::string& path, const SimState& state, const ModuleIdentity& id, std::string& error);
 // Reads a whole state file and checks it before anything is used: nullopt,

@@ -75,8 +75,7 @@ RunIdentity identify_run(const LoadedModule& module, const std::string& module_p
   RunIdentity id;
   id.command_line = noted_command_line();
   id.shard = noted_shard();
-  const EpdbEntry* e = module.entry();
-  id.program = e && e->instanceName ? e->instanceName : "?";
+  id.program = module.program_name();
   id.module_version = module.version_text();
   id.module_path = module_path;
   std::string error;

@@ -21,7 +21,7 @@ namespace {
 std::string run_banner(const RunParts& run) {
   const EpdbEntry* e = run.module.entry();
   const RunSettings& s = run.settings;
-  return run.options.module_path + ": program " + (e->instanceName ? e->instanceName : "?") + ", version " +
+  return run.options.module_path + ": program " + run.module.program_name() + ", version " +
          run.module.version_text() + ", " + std::to_string(kTicksPerSecond) + " ticks/s, " +
          std::to_string(e->instanceSize) + " bytes of instance data, cycle period " +
          format_duration(s.start_state ? s.start_state->period_ns : *s.period_ns);
@@ -37,9 +37,7 @@ int run(int argc, char** argv) {
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
   const VariableMap& map = *loaded.map;
   LoadedModule& module = *loaded.module;
-  const EpdbEntry* e = module.entry();
-  const ModuleIdentity identity{module.version_text(), e->instanceName ? e->instanceName : "?", e->instanceSize,
-                                layout_checksum(map)};
+  const ModuleIdentity identity = module_identity(module, map);
   RunSettings settings;
   const bool settings_ok = read_run_settings(o, map, identity, settings);
 

@@ -18,9 +18,8 @@ namespace {
 // What the run record says the run was made of.
 RunSetting record_setting(const RunParts& run) {
   const RunOptions& o = run.options;
-  const EpdbEntry* e = run.module.entry();
   RunSetting setting{o.module_path, std::filesystem::path(o.module_path).replace_extension(".vars").string(),
-                     run.module.version_text(), e->instanceName ? e->instanceName : "?", {}, *run.settings.period_ns,
+                     run.module.version_text(), run.module.program_name(), {}, *run.settings.period_ns,
                      run.settings.clock_start, o.gate_open || !o.coverage.empty(), o.load_state, o.break_at,
                      o.break_cycles, o.breakpoints, o.shard};
   if (!o.map_path.empty()) setting.map_path = o.map_path;

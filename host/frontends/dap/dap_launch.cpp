@@ -122,10 +122,7 @@ void DapSession::run() {
   if (!save_state_.empty() && !terminate_) {
     std::string why;
     const auto state = runner_->capture(why);
-    const EpdbEntry* e = module_->entry();
-    const ModuleIdentity id{module_->version_text(), e->instanceName ? e->instanceName : "?", e->instanceSize,
-                            layout_checksum(*map_)};
-    if (!state || !write_state(save_state_, *state, id, why)) output("cannot save the state: " + why + "\n", "stderr");
+    if (!state || !write_state(save_state_, *state, module_identity(*module_, *map_), why)) output("cannot save the state: " + why + "\n", "stderr");
   }
   state_ = State::Ended;
   if (!sent_exit_) {

@@ -66,8 +66,7 @@ int64_t Lateness::percentile(double p) const {
 
 ServeIdentity serve_identity(const LoadedModule& module) {
   ServeIdentity id;
-  const EpdbEntry* e = module.entry();
-  id.product = e && e->instanceName ? e->instanceName : "?";
+  id.product = module.program_name();
   id.revision = "qvsim " QVSIM_VERSION ", module " + module.version_text();
   return id;
 }
