@@ -11,6 +11,7 @@
 #include "dispatcher.h"
 #include "exit_status.h"
 #include "modbus_server.h"
+#include "platform_streams.h"
 #include "serve_log.h"
 #include "values.h"
 
@@ -123,7 +124,7 @@ int serve_modbus(const ServeRequest& request, LoadedModule& module, const Regist
   }
   std::signal(SIGINT, on_stop);
   std::signal(SIGTERM, on_stop);
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipes();
   print_listening(server, *options, registers, period_ns);
   bool ok = server.run(error);
   if (!log.close() && ok) {
