@@ -60,6 +60,13 @@ if [ ! -f "$root/node_modules/.package-lock.json" ] || [ "$root/package-lock.jso
   echo "setup: installing the npm packages"
   (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+# The VS Code extension's own packages (the language client its .vsix
+# carries), from its own package-lock.json.
+extension="$root/editors/vscode"
+if [ ! -f "$extension/node_modules/.package-lock.json" ] || [ "$extension/package-lock.json" -nt "$extension/node_modules/.package-lock.json" ]; then
+  echo "setup: installing the VS Code extension's npm packages"
+  (cd "$extension" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 
 if ! echo 'int main() { return 0; }' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
   echo "setup: g++ cannot build 32-bit programs; is g++-multilib installed?" >&2
