@@ -86,7 +86,11 @@ describe('the built .vsix', () => {
     assert.ok(manifest.activationEvents.includes('onDebugResolve:qvsim'));
   });
 
-  it('names the settings of the qvsim, module and map paths', () => {
-    assert.deepStrictEqual(Object.keys(manifest.contributes.configuration.properties).sort(), ['qvsim.map', 'qvsim.module', 'qvsim.path']);
+  it('names the settings of the qvsim, module and map paths, none of them taken from a workspace not trusted', () => {
+    const settings = Object.keys(manifest.contributes.configuration.properties).sort();
+    assert.deepStrictEqual(settings, ['qvsim.map', 'qvsim.module', 'qvsim.path']);
+    const trust = manifest.capabilities.untrustedWorkspaces;
+    assert.strictEqual(trust.supported, 'limited');
+    assert.deepStrictEqual([...trust.restrictedConfigurations].sort(), settings);
   });
 });
