@@ -40,7 +40,7 @@ depends=$(field Depends)
 for elf in "$root/usr/bin/qvsim" "$root/usr/$MODULEDIR"/*.so; do
   for lib in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     [ -f "$root/usr/$MODULEDIR/$lib" ] && continue
-    file=$(ldd "$elf" | awk -v l="$lib" '$1 == l { print $3 }')
+    file=$(ldd "$elf" | sed -n "s/^[[:space:]]*$lib => \(.*\) (0x[0-9a-f]*)\$/\1/p")
     [ -n "$file" ] || fail "$elf needs $lib, which ldd does not find"
     package=$(dpkg -S "$(realpath "$file")" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$package" ] || package=$(dpkg -S "$file" | head -n 1 | cut -d: -f1)

@@ -31,11 +31,20 @@ check_libraries_resolve_inside() {
     resolved=$(ldd "$elf") || fail "ldd $elf failed: $resolved"
     echo "$resolved" | grep -q "not found" && fail "$elf: a library is not found:
 $resolved"
-    for lib in $(echo "$resolved" | awk '$1 ~ /^(QVBIFOFF|qvoosoff)\.so$/ { print $3 }'); do
+    platform=0
+    while IFS= read -r lib; do
+      [ -n "$lib" ] || continue
       [ "$(realpath "$lib")" = "$1/$MODULEDIR/$(basename "$lib")" ] ||
         fail "$elf: a platform library resolves outside $1/$MODULEDIR:
 $resolved"
-    done
+      platform=$((platform + 1))
+    done <<EOF
+$(echo "$resolved" | sed -n 's/^[[:space:]]*\(QVBIFOFF\|qvoosoff\)\.so => \(.*\) (0x[0-9a-f]*)$/\2/p')
+EOF
+    # qvsim and the module link both platform libraries.
+    case "$elf" in *.so) [ "$(basename "$elf")" != qv32code.so ] && continue ;; esac
+    [ "$platform" -eq 2 ] || fail "$elf: ldd shows $platform of its 2 platform libraries:
+$resolved"
   done
   return 0
 }
@@ -45,11 +54,11 @@ check_runs_from_elsewhere() {
   check_libraries_resolve_inside "$P"
   work=$(mktemp -d "${TMPDIR:-/tmp}/qvsim_installed.XXXXXX") || fail "cannot make a scratch folder"
   case "$work" in "$SRC"* | "$BUILD"*) fail "the scratch folder $work is inside the checkout or build" ;; esac
-  scenarios=$(ls "$P"/share/qv32code/scenarios/*.qvs)
-  count=$(echo "$scenarios" | wc -l)
+  set -- "$P"/share/qv32code/scenarios/*.qvs
+  count=$#
   for jobs in "" "-j 2"; do
     # shellcheck disable=SC2086
-    out=$(cd "$work" && "$P/bin/qvsim" run $jobs $scenarios 2>&1)
+    out=$(cd "$work" && "$P/bin/qvsim" run $jobs "$@" 2>&1)
     status=$?
     [ "$status" -eq 0 ] || fail "qvsim run $jobs exited $status:
 $out"
