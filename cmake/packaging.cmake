@@ -23,13 +23,17 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 # tree keeps it).
 set(CPACK_STRIP_FILES ON)
 
+# A source package (make package_source) is the checkout without its
+# builds, npm packages and history.
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/node_modules(/|$)" "/\\.git(/|$)")
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # qv32code_VERSION_i386.deb, its files below /usr (the generator's default).
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_PACKAGE_MAINTAINER}")
   # Every program and library of the package is a 32-bit x86 one.
