@@ -66,3 +66,10 @@ else()
     -static-libgcc)
 endif()
 qv_module_entry_flags(qv32code)
+
+# Installed with its platform libraries, which it finds beside itself.
+set_target_properties(qv32code PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS qv32code
+  LIBRARY DESTINATION ${QV_INSTALL_MODULEDIR}
+  RUNTIME DESTINATION ${QV_INSTALL_MODULEDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)

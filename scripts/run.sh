@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the simulator host on a shipped scenario (the
-# pair discrepancy by default); further arguments go to "qvsim run".
+# pair discrepancy by default, whose HTML report it writes beside the build
+# and names); further arguments go to "qvsim run" instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
-if [ $# -eq 0 ]; then
-  set -- scenarios/pair_discrepancy.qvs
+if [ $# -gt 0 ]; then
+  exec build/release/bin/qvsim run "$@"
 fi
-exec build/release/bin/qvsim run "$@"
+report="$PWD/build/release/report.html"
+status=0
+build/release/bin/qvsim run --report "$report" scenarios/pair_discrepancy.qvs || status=$?
+if [ -f "$report" ]; then
+  echo "report: $report (open it in a browser)"
+fi
+exit "$status"

@@ -23,9 +23,12 @@ set -euo pipefail
 # GoogleTest needs) and Wine to run its programs; wine32 is an i386 package,
 # and the wine package brings the commands. Node.js and npm install the
 # npm packages (package.json): they come with the machine, or from Debian.
+# dpkg-dev (dpkg-shlibdeps) and file are what cpack needs to build the
+# Debian package and find its dependencies.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
           libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium
-          libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio neovim g++-mingw-w64-i686-posix wine wine32:i386)
+          libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio neovim g++-mingw-w64-i686-posix wine wine32:i386
+          dpkg-dev file)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi

@@ -11,12 +11,58 @@
 
 namespace qvsim::cli {
 
-std::string default_module_path() { return qvloader::executable_directory() + "/" + qvloader::library_file("qv32code"); }
+namespace {
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+std::string map_beside(const std::string& module_path) {
+  return std::filesystem::path(module_path).replace_extension(".vars").string();
+}
+
+// Says why a file that is not there cannot be read: for the default module
+// (or its map), every place qvsim looked.
+void report_missing(const char* what, const std::string& module_path, bool map) {
+  const std::string path = map ? map_beside(module_path) : module_path;
+  if (module_path != default_module_path()) {
+    std::fprintf(stderr, "qvsim: cannot %s: there is no file %s\n", what, path.c_str());
+    return;
+  }
+  std::string looked;
+  for (const std::string& place : module_places()) looked += "\n  " + (map ? map_beside(place) : place);
+  std::fprintf(stderr, "qvsim: cannot %s: qvsim looked for it in%s\n(give its path with %s)\n", what, looked.c_str(),
+               map ? "--map PATH" : "--module PATH");
+}
+
+}  // namespace
+
+std::vector<std::string> module_places() {
+  const std::string dir = qvloader::executable_directory(), file = qvloader::library_file("qv32code");
+  std::vector<std::string> places{dir + "/" + file};
+  const std::filesystem::path installed = (std::filesystem::path(dir) / QV_INSTALLED_MODULE_DIR / file).lexically_normal();
+  if (installed != std::filesystem::path(places.front()).lexically_normal()) places.push_back(installed.string());
+  return places;
+}
+
+std::string default_module_path() {
+  const std::vector<std::string> places = module_places();
+  for (const std::string& place : places)
+    if (exists(place)) return place;
+  return places.front();
+}
 
 bool load(const std::string& module_path, std::string map_path, bool with_module, Loaded& out) {
-  if (map_path.empty()) {
-    map_path = std::filesystem::path(module_path).replace_extension(".vars").string();
+  if (with_module && !exists(module_path)) {
+    report_missing("load the module", module_path, false);
+    return false;
   }
+  if (map_path.empty() && !exists(map_beside(module_path))) {
+    report_missing("read the variable map", module_path, true);
+    return false;
+  }
+  if (map_path.empty()) map_path = map_beside(module_path);
   std::string error;
   out.map = VariableMap::load(map_path, error);
   if (!out.map) {

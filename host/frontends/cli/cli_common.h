@@ -11,6 +11,11 @@
 
 namespace qvsim::cli {
 
+// Where qvsim looks for the module when no --module is given: beside itself
+// (a build tree, or a Windows folder), then the installed layout's
+// lib/qv32code next to its bin folder.
+std::vector<std::string> module_places();
+// The first of those that holds the module (the first if none does).
 std::string default_module_path();
 
 struct Loaded {
