@@ -59,7 +59,11 @@ fi
 # The HTML report's chart library and the browser test's client, exactly as
 # package-lock.json has them; again only when they changed.
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -f "$root/node_modules/.package-lock.json" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+# A node_modules that is a link belongs to another checkout (a worktree
+# sharing its packages): reinstalling through it would empty that one's.
+if [ -L "$root/node_modules" ]; then
+  echo "setup: node_modules links to another checkout's packages; left as they are"
+elif [ ! -f "$root/node_modules/.package-lock.json" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
   echo "setup: installing the npm packages"
   (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
 fi
