@@ -57,22 +57,30 @@ nlohmann::json Session::coverage_report(const std::string& kind, const nlohmann:
   return {{"summary", s.coverage.summary()}, {"report", nlohmann::json::parse(s.coverage.json())}};
 }
 
+// The rows kept so far with the names and types of their columns.
+nlohmann::json Session::rows(const std::string& kind, const nlohmann::json& request) {
+  const Fields f(request, kind, {});
+  Sim& s = sim();
+  nlohmann::json out = s.trace.take();
+  nlohmann::json names = nlohmann::json::array(), types = nlohmann::json::array();
+  for (const Variable* v : s.trace.signals()) {
+    names.push_back(v->name);
+    types.push_back(type_name(v->type));
+  }
+  out["signals"] = std::move(names);
+  out["types"] = std::move(types);
+  return out;
+}
+
+// New names to trace: the rows of the old ones are answered first, so that
+// every row has the columns it is answered with.
 nlohmann::json Session::trace(const std::string& kind, const nlohmann::json& request) {
   const Fields f(request, kind, {"signals"});
   Sim& s = sim();
   std::vector<const Variable*> signals;
   for (const std::string& name : f.words("signals")) signals.push_back(&variable(s.map, name));
+  nlohmann::json out = rows("rows", nlohmann::json::object());
   s.trace.trace(std::move(signals));
-  return {{"signals", f.raw("signals")}};
-}
-
-nlohmann::json Session::rows(const std::string& kind, const nlohmann::json& request) {
-  const Fields f(request, kind, {});
-  Sim& s = sim();
-  nlohmann::json out = s.trace.take();
-  nlohmann::json names = nlohmann::json::array();
-  for (const Variable* v : s.trace.signals()) names.push_back(v->name);
-  out["signals"] = std::move(names);
   return out;
 }
 
