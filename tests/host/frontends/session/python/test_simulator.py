@@ -1,0 +1,76 @@
+"""The Python package over a real session: typed reads, refusals with
+qvsim's messages, snapshots, traces, saved states, and one process per
+simulator."""
+
+import math
+import struct
+from datetime import timedelta
+from pathlib import Path
+
+import pytest
+
+from qvsim import RequestRefused, SessionEnded, Simulator, Ticks
+
+
+def test_values_are_typed_and_exact(qvsim: Simulator) -> None:
+    qvsim.set("RAW_06", 2235)
+    qvsim.run(cycles=1)
+    value = qvsim["AI_01.VALUE"]
+    assert isinstance(value, float)
+    assert struct.pack("<f", value) == qvsim.bits("AI_01.VALUE").to_bytes(4, "little")  # the float itself, no rounding
+    delay = qvsim["OO2_1.DIFF_TIME"]
+    assert isinstance(delay, Ticks) and delay.ticks == 9_545_456 and delay == timedelta(seconds=8)
+    assert qvsim["OO2_1.VALID"] in (True, False) and isinstance(qvsim["AI_01.STATUS"], int)
+    qvsim.force("AI_01.VALUE_SEL", math.nan)
+    qvsim.run(cycles=1)
+    assert math.isnan(qvsim["AI_01.VALUE"])
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda s: s.set("OO2_1.VALUE", 1.0), "write its host variables instead (ALL_NO_SUBST"),
+        (lambda s: s.set("RAW_6", 1), "unknown name 'RAW_6' (did you mean RAW_06"),
+        (lambda s: s.run("50ms"), "run 50ms is not a whole number of cycles at a period of 100ms"),
+        (lambda s: s.release("RAW_06"), "RAW_06 is not forced here; release has nothing to do"),
+        (lambda s: s.restore("never"), "no snapshot 'never' is taken before this line"),
+    ],
+)
+def test_refusals_carry_qvsims_message_and_the_session_goes_on(qvsim: Simulator, call, message: str) -> None:
+    with pytest.raises(RequestRefused) as refused:
+        call(qvsim)
+    assert message in str(refused.value) and str(refused.value).startswith("session:")
+    assert qvsim.run(cycles=1).ns == 100_000_000
+
+
+def test_snapshot_restores_on_exit_and_traces_return_rows(qvsim: Simulator) -> None:
+    qvsim.set("RAW_06", 2234)
+    qvsim.run(cycles=2)
+    with qvsim.snapshot():
+        qvsim.set("RAW_06", 0)
+        rows = qvsim.trace(["RAW_06", "AI_01.STATUS"], cycles=2)
+    assert [(r["time"].ns, r["cycle"], r["RAW_06"], r["AI_01.STATUS"]) for r in rows] == [
+        (300_000_000, 3, 0, 1),
+        (400_000_000, 4, 0, 1),
+    ]
+    assert qvsim.time.ns == 200_000_000 and qvsim["RAW_06"] == 2234
+    assert qvsim.rows() == []  # tracing stopped with the run
+
+
+def test_a_saved_state_loads_in_another_simulator(qvsim: Simulator, tmp_path: Path) -> None:
+    qvsim.set("RAW_06", 669)
+    qvsim.run("1s")
+    qvsim.save_state(tmp_path / "state")
+    with Simulator() as other:
+        other.load_state(tmp_path / "state")
+        assert other.time.ns == 1_000_000_000 and other["AI_01.STATUS"] == 0x01
+    qvsim.set("RAW_06", 2234)
+    qvsim.run(cycles=1)
+    assert qvsim["AI_01.STATUS"] == 0x00  # the other process shared nothing with this one
+
+
+def test_a_closed_simulator_says_so() -> None:
+    sim = Simulator()
+    sim.close()
+    with pytest.raises(SessionEnded):
+        sim.run(cycles=1)
