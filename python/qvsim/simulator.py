@@ -6,6 +6,7 @@ from __future__ import annotations
 import itertools
 import json
 import subprocess
+import tempfile
 from datetime import timedelta
 from types import TracebackType
 from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Type, Union
@@ -30,11 +31,13 @@ class Simulator:
     def __init__(self, qvsim: Optional[str] = None, module: Optional[str] = None, map: Optional[str] = None) -> None:
         self.program = find_qvsim(qvsim)
         self._ids = itertools.count(1)
+        # Standard error into a file, which never fills up as a pipe would.
+        self._stderr = tempfile.TemporaryFile()
         self._process: Optional[subprocess.Popen] = subprocess.Popen(
             [self.program, "session"],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
+            stderr=self._stderr,
             encoding="utf-8",
             errors="replace",
         )
@@ -60,7 +63,7 @@ class Simulator:
             raise SessionEnded("the session is closed")
         ident = next(self._ids)
         try:
-            process.stdin.write(json.dumps({"id": ident, "request": kind, **fields}) + "\n")
+            process.stdin.write(json.dumps({"id": ident, "request": kind, **fields}, allow_nan=False) + "\n")
             process.stdin.flush()
             line = process.stdout.readline()
         except (BrokenPipeError, OSError):
@@ -82,9 +85,14 @@ class Simulator:
         self._process = None
         if process is None:
             return "the session is closed"
-        process.kill()
-        _, err = process.communicate()
-        return f"qvsim session ended (exit status {process.returncode}): {err.strip()}"
+        try:
+            process.wait(timeout=10)  # its output has ended: so, all but always, has it
+        except subprocess.TimeoutExpired:
+            process.kill()
+        process.communicate()
+        self._stderr.seek(0)
+        err = self._stderr.read().decode("utf-8", "replace").strip()
+        return f"qvsim session ended (exit status {process.returncode}){': ' + err if err else ''}"
 
     def close(self) -> None:
         """Ends the session and its process."""
@@ -101,6 +109,7 @@ class Simulator:
         except subprocess.TimeoutExpired:
             process.kill()
             process.communicate()
+        self._stderr.close()
 
     def __enter__(self) -> "Simulator":
         return self

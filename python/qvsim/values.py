@@ -57,12 +57,15 @@ def from_typed(type_name: str, value: Any) -> Value:
 
 
 def duration_text(duration: Union[str, timedelta]) -> str:
-    """A duration as a scenario writes it: text as given, a timedelta in
-    microseconds (TIME values in their ticks)."""
+    """A duration as a scenario writes it: text as given, a timedelta as
+    its exact decimal seconds ("0.1s")."""
     if isinstance(duration, str):
         return duration
     if isinstance(duration, timedelta):
-        return f"{duration // timedelta(microseconds=1)}us"
+        us = duration // timedelta(microseconds=1)
+        sign, us = ("-" if us < 0 else ""), abs(us)
+        fraction = f"{us % 1_000_000:06d}".rstrip("0")
+        return f"{sign}{us // 1_000_000}{'.' + fraction if fraction else ''}s"  # exact decimal seconds
     raise TypeError(f"a duration is text ('8s', '100ms') or a timedelta, not {type(duration).__name__}")
 
 

@@ -26,6 +26,19 @@ def test_values_are_typed_and_exact(qvsim: Simulator) -> None:
     assert math.isnan(qvsim["AI_01.VALUE"])
 
 
+def test_time_is_written_exactly_or_refused(qvsim: Simulator) -> None:
+    qvsim.force("OO2_1.DIFF_TIME", timedelta(seconds=2))
+    qvsim.run(cycles=1)
+    assert qvsim["OO2_1.DIFF_TIME"].ticks == 2 * 1_193_182
+    qvsim.force("OO2_1.DIFF_TIME", Ticks(119_318))
+    qvsim.run(cycles=1)
+    assert qvsim["OO2_1.DIFF_TIME"].ticks == 119_318
+    with pytest.raises(RequestRefused, match="'0.1s' is not a whole number of ticks .* write 119318ticks or 119319ticks"):
+        qvsim.force("OO2_1.DIFF_TIME", timedelta(milliseconds=100))  # 119318.2 ticks: never rounded
+    with pytest.raises(ValueError):
+        qvsim.request("set", name="RAW_06", value=float("inf"))  # no JSON text for it: refused before sending
+
+
 @pytest.mark.parametrize(
     "call, message",
     [
@@ -74,3 +87,10 @@ def test_a_closed_simulator_says_so() -> None:
     sim.close()
     with pytest.raises(SessionEnded):
         sim.run(cycles=1)
+
+
+def test_a_missing_module_or_a_program_that_ends_is_said(tmp_path: Path) -> None:
+    with pytest.raises(RequestRefused, match="no_such_module"):
+        Simulator(module=str(tmp_path / "no_such_module.so"), map=str(tmp_path / "no_such_module.vars"))
+    with pytest.raises(SessionEnded, match=r"qvsim session ended \(exit status 1\)"):
+        Simulator(qvsim="/bin/false")
