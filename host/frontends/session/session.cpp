@@ -68,6 +68,8 @@ nlohmann::json Session::respond(const nlohmann::json& request) {
     std::string all;
     for (const std::string& m : e.messages) all += (all.empty() ? "" : "\n") + m;
     return {{"ok", false}, {"error", all}, {"errors", e.messages}};
+  } catch (const std::exception& e) {
+    return {{"ok", false}, {"error", where() + ": the request failed: " + e.what()}};
   }
 }
 

@@ -59,6 +59,8 @@ TEST_F(SessionTest, BadRequestsAreRefusedClearlyAndTheSessionGoesOn) {
       {R"({"request": "command", "line": "# only a comment"})", "session:17: the line holds no command"},
       {R"({"request": "read", "names": ["RAW_6"]})", "session:18: unknown name 'RAW_6' (did you mean RAW_06"},
       {"\xff\xfe", "session:19: the request is not JSON"},
+      {R"({"request": "set", "name": "RAW_06", "value": 1e400})", "session:20: the request is not JSON"},
+      {R"({"request": "set", "name": "RAW_06", "value": null})", "session:21: \"value\" of set must be a value"},
   };
   for (const auto& [line, error] : cases) {
     const json a = ask(line);
