@@ -2,8 +2,9 @@
 Debian's pytest and pytest-xdist:
 
   serial_equals_xdist    the shipped scenarios and the Python tests pass as
-                         pytest items, and -n 4 and --dist loadfile give the
-                         outcomes of the serial run (pytest's own --junitxml)
+                         pytest items, and -n 4, --dist loadfile and two --tx
+                         gateways give the outcomes of the serial run
+                         (pytest's own --junitxml)
   broken_scenario_shown  a failing scenario is a failed item showing every
                          failed expectation with its file:line; a mistaken one
                          its mistake's line
@@ -54,7 +55,9 @@ def serial_equals_xdist(args, work):
     env, plugin = in_place(args)
     targets = [str(Path(args.checkout) / "scenarios"), str(HERE / "python")]
     runs = {}
-    for name, extra in (("serial", []), ("n4", ["-n", "4"]), ("loadfile", ["-n", "4", "--dist", "loadfile"])):
+    gateways = ["-d", "--tx", f"2*popen//python={sys.executable}"]  # as --tx names machines, here two local ones
+    for name, extra in (("serial", []), ("n4", ["-n", "4"]), ("loadfile", ["-n", "4", "--dist", "loadfile"]),
+                        ("tx", gateways)):
         junit = work / f"{name}.xml"
         pytest_run(sys.executable, [*plugin, *extra, f"--junitxml={junit}", *targets], env, work, 0)
         runs[name] = outcomes(junit)
@@ -65,10 +68,10 @@ def serial_equals_xdist(args, work):
         sys.exit(f"the scenarios collected are {items}, not the shipped {scenarios}")
     if any(outcome != "passed" for outcome in serial.values()) or len(serial) < len(scenarios) + 15:
         sys.exit(f"the serial run: {serial}")
-    for name in ("n4", "loadfile"):
+    for name in ("n4", "loadfile", "tx"):
         if runs[name] != serial:
             sys.exit(f"{name} differs from the serial run:\n{runs[name]}\n{serial}")
-    print(f"{len(serial)} items, the same outcomes serially, with -n 4 and with --dist loadfile")
+    print(f"{len(serial)} items, the same outcomes serially, with -n 4, with --dist loadfile and over two --tx gateways")
 
 
 def broken_scenario_shown(args, work):
