@@ -13,7 +13,7 @@ from __future__ import annotations
 
 import subprocess
 from pathlib import Path
-from typing import Iterator, List, Optional
+from typing import Iterator, List, Optional, Tuple
 
 import pytest
 
@@ -85,7 +85,7 @@ class ScenarioItem(pytest.Item):
             return f"{self.path.name}: {excinfo.value.result}\n{excinfo.value.output}"
         return super().repr_failure(excinfo)
 
-    def reportinfo(self):
+    def reportinfo(self) -> Tuple[Path, Optional[int], str]:
         return self.path, None, f"scenario {self.path.name}"
 
 

@@ -155,6 +155,23 @@ TEST_F(SessionTest, ChecksSayWhatRunSays) {
   EXPECT_EQ(status["failures"], 2);
 }
 
+// An included file's lines are its own, and the include is the request's line.
+TEST_F(SessionTest, AnIncludedFileFailsAtItsOwnLineIncludedFromTheRequest) {
+  const std::string part = std::string(QV_SCENARIO_DIR) + "/parts/calibration_point.qvs";
+  ok({{"request", "status"}});
+  const json passed = ok({{"request", "command"}, {"line", "include " + part + " RAW=2234 PERCENT=50.0 STATUS=16#00"}});
+  EXPECT_TRUE(passed["passed"].get<bool>());
+  EXPECT_EQ(passed["cycle"], 1);
+  const json failed = ok({{"request", "command"}, {"line", "include " + part + " RAW=669 PERCENT=50.0 STATUS=16#01"}});
+  EXPECT_EQ(failed["failures"], json::array({part + ":5: expected AI_01.VALUE == 50.0 tolerance 0.0001, actual "
+                                                    "AI_01.VALUE = 1111 (t = 0.200 s, cycle 2), included from session:3"}));
+  const json refused = ask({{"request", "command"}, {"line", "include " + part + " RAW=70000 PERCENT=1 STATUS=1"}});
+  ASSERT_EQ(refused["errors"].size(), 1u) << refused.dump();
+  EXPECT_EQ(refused["errors"][0].get<std::string>().rfind(part + ":3: ", 0), 0u) << refused.dump();
+  EXPECT_TRUE(refused["errors"][0].get<std::string>().ends_with(", included from session:4")) << refused.dump();
+  EXPECT_EQ(ok({{"request", "status"}})["cycle"], 2) << "the refused include ran nothing";
+}
+
 TEST_F(SessionTest, NothingRunsACycleUnlessAsked) {
   for (const json& r : {json{{"request", "set"}, {"name", "RAW_06"}, {"value", 2234}},
                         json{{"request", "expect"}, {"condition", "RAW_06 == 2234"}},
