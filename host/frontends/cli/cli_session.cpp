@@ -2,7 +2,6 @@
 // answered line by line on standard output, for test programs in other
 // languages (the Python package and its pytest plugin).
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "cli.h"
@@ -31,6 +30,21 @@ const char* kSessionUsage =
     "  --module PATH   the code module (default: qv32code.so beside qvsim)\n"
     "  --map PATH      the variable map (default: the module's .vars file)\n";
 
+constexpr size_t kMaxLine = 1 << 20;
+
+// One line of input, of which at most kMaxLine bytes are kept (too_long says
+// there was more); false at the end of the input.
+bool read_line(std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  int c = 0;
+  while ((c = std::getchar()) != EOF && c != '\n') {
+    if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+    else too_long = true;
+  }
+  return c != EOF || !line.empty();
+}
+
 }  // namespace
 
 int session(int argc, char** argv) {
@@ -54,8 +68,9 @@ int session(int argc, char** argv) {
   ignore_broken_pipes();
   session::Session s(options);
   std::string line;
-  while (!s.closed() && std::getline(std::cin, line)) {
-    const std::string answer = s.answer(line);
+  bool too_long = false;
+  while (!s.closed() && read_line(line, too_long)) {
+    const std::string answer = too_long ? s.refuse("the request is longer than 1 MiB; it was not read") : s.answer(line);
     if (answer.empty()) continue;
     std::fputs(answer.c_str(), stdout);
     std::fputc('\n', stdout);

@@ -46,6 +46,11 @@ std::string Session::answer(const std::string& text) {
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string Session::refuse(const std::string& why) {
+  ++line_;
+  return nlohmann::json{{"ok", false}, {"error", where() + ": " + why}}.dump();
+}
+
 nlohmann::json Session::respond(const nlohmann::json& request) {
   try {
     if (closed_) throw Refused("the session is closed");

@@ -41,6 +41,8 @@ class Session {
   // One line of input, and its answer (no line break); a blank line is no
   // request and has none (empty).
   std::string answer(const std::string& line);
+  // The answer to a line that is not read (too long), with why.
+  std::string refuse(const std::string& why);
   // After "close".
   bool closed() const { return closed_; }
 

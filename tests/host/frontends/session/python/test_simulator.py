@@ -99,11 +99,13 @@ def test_a_missing_module_or_a_program_that_ends_is_said(tmp_path: Path) -> None
 
 
 def test_the_session_process_answers_each_line_and_ends_at_close(qvsim: Simulator) -> None:
-    lines = '{"id": 1, "request": "run", "cycles": 1}\n\nnot json\n{"request": "close"}\n{"id": 9, "request": "status"}\n'
+    huge = '{"id": 2, "request": "echo", "text": "' + "x" * (1 << 20) + '"}'
+    lines = f'{{"id": 1, "request": "run", "cycles": 1}}\n\nnot json\n{huge}\n{{"request": "close"}}\n{{"id": 9, "request": "status"}}\n'
     done = subprocess.run([qvsim.program, "session"], input=lines, capture_output=True, text=True, timeout=60)
     answers = [json.loads(line) for line in done.stdout.splitlines()]
-    assert [(a.get("id"), a["ok"]) for a in answers] == [(1, True), (None, False), (None, True)]
+    assert [(a.get("id"), a["ok"]) for a in answers] == [(1, True), (None, False), (None, False), (None, True)]
     assert answers[1]["error"] == "session:3: the request is not JSON (one object per line)"
+    assert answers[2]["error"] == "session:4: the request is longer than 1 MiB; it was not read"
     assert done.returncode == 0, "nothing is read after close"
     bad = subprocess.run([qvsim.program, "session", "--bogus"], capture_output=True, text=True, timeout=60)
     assert bad.returncode == 2 and "qvsim: session: unknown option --bogus" in bad.stderr
