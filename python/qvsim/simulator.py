@@ -5,17 +5,19 @@ from __future__ import annotations
 
 import itertools
 import json
+import os
 import subprocess
 import tempfile
 from datetime import timedelta
 from types import TracebackType
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Type, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Type, Union
 
 from .errors import CheckFailed, RequestRefused, SessionEnded
 from .locate import find_qvsim
 from .values import SimTime, Value, described, duration_text, from_typed, value_json
 
 Duration = Union[str, timedelta]
+Path = Union[str, "os.PathLike[str]"]
 
 
 class Simulator:
@@ -28,8 +30,8 @@ class Simulator:
     asked: after construction the program is initialised at t = 0.
     """
 
-    def __init__(self, qvsim: Optional[str] = None, module: Optional[str] = None, map: Optional[str] = None) -> None:
-        self.program = find_qvsim(qvsim)
+    def __init__(self, qvsim: Optional[Path] = None, module: Optional[Path] = None, map: Optional[Path] = None) -> None:
+        self.program = find_qvsim(None if qvsim is None else os.fspath(qvsim))
         self._ids = itertools.count(1)
         # Standard error into a file, which never fills up as a pipe would.
         self._stderr = tempfile.TemporaryFile()
@@ -44,9 +46,9 @@ class Simulator:
         self.lines: List[str] = []  # what wait met, echo lines and notes, as qvsim run prints them
         load: Dict[str, Any] = {}
         if module is not None:
-            load["module"] = str(module)
+            load["module"] = os.fspath(module)
         if map is not None:
-            load["map"] = str(map)
+            load["map"] = os.fspath(map)
         try:
             self.info: Dict[str, Any] = self.request("load", **load)
         except BaseException:
@@ -146,9 +148,9 @@ class Simulator:
         """``ramp NAME from START to END over DURATION``."""
         self.request("ramp", name=name, **{"from": value_json(start), "to": value_json(end)}, over=duration_text(over))
 
-    def play(self, table: str) -> None:
+    def play(self, table: Path) -> None:
         """``play FILE.csv``: host inputs from a table, from now on."""
-        self.request("play", file=str(table))
+        self.request("play", file=os.fspath(table))
 
     # Time.
 
@@ -249,13 +251,13 @@ class Simulator:
         """``restore NAME``."""
         self.request("restore", name=name)
 
-    def save_state(self, path: str) -> None:
+    def save_state(self, path: Path) -> None:
         """The whole state into a file, as ``qvsim run --save-state`` writes it."""
-        self.request("save_state", path=str(path))
+        self.request("save_state", path=os.fspath(path))
 
-    def load_state(self, path: str) -> None:
+    def load_state(self, path: Path) -> None:
         """Starts again from a saved state, as ``qvsim run --load-state`` does."""
-        self.request("load_state", path=str(path))
+        self.request("load_state", path=os.fspath(path))
 
     # Outputs.
 
