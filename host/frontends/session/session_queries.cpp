@@ -102,6 +102,11 @@ nlohmann::json Session::load_state(const std::string& kind, const nlohmann::json
   const auto state = read_state(f.text("path"), s.identity, s.map, why);
   if (!state) throw Refused(why);
   start(&*state);
+  if (s.result.failures) {  // the runner could not apply it: nothing of it holds
+    const std::string note = s.result.note;
+    start(nullptr);
+    throw Refused(note + "; the session starts again at t = 0");
+  }
   return where_now();
 }
 
