@@ -29,6 +29,10 @@ packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-1
           libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium
           libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio neovim g++-mingw-w64-i686-posix wine wine32:i386
           dpkg-dev file)
+# The Python package qvsim and its pytest plugin: Debian's pytest and
+# pytest-xdist run its tests; setuptools, wheel, venv and pip install it
+# from the checkout into a scratch environment, without the network.
+packages+=(python3-pytest python3-pytest-xdist python3-setuptools python3-wheel python3-venv python3-pip)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi

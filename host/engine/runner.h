@@ -44,6 +44,14 @@ class Runner {
   // is not part of it: with one under way, nullopt and the reason.
   std::optional<SimState> capture(std::string& why) const;
 
+  // A simulation kept between calls, one command at a time (qvsim session;
+  // runner_steps.cpp): start as a scenario starts (from a saved state when
+  // one is given), then step each command as run() would.
+  void start(const Scenario& s, ScenarioResult& r, const SimState* from = nullptr);
+  void step(const Command& c, ScenarioResult& r);
+  bool has_stopped() const { return stopped(); }
+  const ErrorLog& errors() const { return errors_; }
+
  private:
   struct Ramp {
     const Variable* var;

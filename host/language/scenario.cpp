@@ -34,4 +34,13 @@ std::optional<Scenario> parse_scenario_text(const std::string& path, const std::
   return s;
 }
 
+std::optional<Scenario> read_scenario_text(const std::string& path, const std::string& text, const VariableMap& map,
+                                           std::vector<std::string>& errors) {
+  Scenario s{path, {}, {}};
+  const size_t errors_before = errors.size();
+  reading::FileReader reader(map, errors, s);
+  if (!reader.read_source(path, text, {}, "", 0, s.commands) || errors.size() != errors_before) return std::nullopt;
+  return s;
+}
+
 }  // namespace qvsim

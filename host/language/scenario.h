@@ -86,4 +86,22 @@ std::optional<Scenario> parse_scenario(const std::string& path, const VariableMa
 std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
                                             const ParseOptions& options, std::vector<std::string>& errors);
 
+// One command at a time, for commands that arrive one by one (qvsim
+// session): a text read without the order check, and the order check kept
+// between commands, each checked against what those accepted before it put
+// in force (scenario_check.cpp).
+std::optional<Scenario> read_scenario_text(const std::string& path, const std::string& text, const VariableMap& map,
+                                           std::vector<std::string>& errors);
+class OrderChecker {
+ public:
+  OrderChecker(const VariableMap& map, const ParseOptions& options);
+  ~OrderChecker();
+  // The commands' mistakes, if any, into errors; they count only when none has one.
+  bool accept(const std::vector<Command>& commands, std::vector<std::string>& errors);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace qvsim

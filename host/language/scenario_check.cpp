@@ -169,3 +169,35 @@ void check(const Scenario& s, const VariableMap& map, const ParseOptions& option
 }
 
 }  // namespace qvsim::reading
+
+namespace qvsim {
+
+// A trial copy takes each command, and becomes the check in force only when
+// the command is accepted.
+struct OrderChecker::State {
+  std::optional<SimState> start;
+  std::vector<std::string> errors;
+  std::optional<reading::OrderCheck> check;
+};
+
+OrderChecker::OrderChecker(const VariableMap& map, const ParseOptions& options) : state_(std::make_unique<State>()) {
+  ParseOptions own = options;
+  if (options.start_state) own.start_state = &state_->start.emplace(*options.start_state);
+  state_->check.emplace(map, own, state_->errors);
+}
+
+OrderChecker::~OrderChecker() = default;
+
+bool OrderChecker::accept(const std::vector<Command>& commands, std::vector<std::string>& errors) {
+  state_->errors.clear();
+  reading::OrderCheck trial(*state_->check);
+  for (const Command& c : commands) trial.command(c);
+  if (!state_->errors.empty()) {
+    errors.insert(errors.end(), state_->errors.begin(), state_->errors.end());
+    return false;
+  }
+  state_->check.emplace(trial);
+  return true;
+}
+
+}  // namespace qvsim
