@@ -56,6 +56,7 @@ std::string DapSession::conditions_of(const json& b, BreakpointRule& rule) const
 }
 
 json DapSession::set_breakpoints(const json& args) {
+  if (const auto listing = listing_of(dap::object(args, "source"))) return set_listing_breakpoints(args, *listing);
   const std::string path = dap::text(dap::object(args, "source"), "path");
   const std::string file = file_of(path);
   json out = json::array();

@@ -82,6 +82,7 @@ void DapSession::launch(const Request& r) {
   std::string error;
   map_ = VariableMap::load(map_path, error);
   if (!map_) return fail(request, "launch: " + error);
+  listings_ = program_listings(*map_);
   module_ = LoadedModule::open(module_path, *map_, error);
   if (!module_) return fail(request, "launch: " + error);
   const auto period = parse_duration_ns(period_text);

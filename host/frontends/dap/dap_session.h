@@ -17,6 +17,7 @@
 #include "debugger.h"
 #include "dispatcher.h"
 #include "loaded_module.h"
+#include "program_listing.h"
 #include "runner.h"
 #include "scenario.h"
 #include "variable_map.h"
@@ -86,6 +87,8 @@ class DapSession : public StopHandler {
   void on_variables(const Request& r);
   void on_set_variable(const Request& r);
   void on_evaluate(const Request& r);
+  void on_source(const Request& r);  // a listing's text (dap_listing.cpp)
+  void on_loaded_sources(const Request& r);
 
   // The run's life (dap_launch.cpp): loaded and made ready, then run to its end.
   void launch(const Request& r);
@@ -93,6 +96,13 @@ class DapSession : public StopHandler {
   json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);
   json set_data_breakpoints(const json& args);
+  // The listings as sources (dap_listing.cpp): one as the client is told of
+  // it, the one a client's source names, a breakpoint on its lines, and where
+  // an element (or a function's own entry) stands in them.
+  json listing_source(size_t listing) const;
+  std::optional<size_t> listing_of(const json& source) const;
+  json set_listing_breakpoints(const json& args, size_t listing);
+  std::optional<ListingPlace> place_of(uint32_t offset, bool entry) const;
   json stack_trace() const;
   json scopes() const;
   json variables(int reference, bool hex) const;
@@ -118,6 +128,7 @@ class DapSession : public StopHandler {
   unsigned changes_ = 0;  // values written from the debugger
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
+  std::vector<Listing> listings_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;
   int64_t period_ns_ = 100'000'000;

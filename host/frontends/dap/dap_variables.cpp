@@ -79,15 +79,29 @@ json DapSession::stack_trace() const {
     else f["presentationHint"] = "label";
     frames.push_back(f);
   };
-  if (p.kind == StopKind::Enter || p.kind == StopKind::Exit || (p.kind == StopKind::Error && p.element.code)) {
-    const std::string what = map_->code_name(p.element.code) + " " + describe(*map_, p.element.offset);
-    frame(p.kind == StopKind::Exit ? "after " + what : p.kind == StopKind::Error ? "error in " + what : what);
-  }
+  // A frame of the program or a block, at its line in its listing.
+  auto element_frame = [&](const std::string& name, std::optional<ListingPlace> at) {
+    if (at) frame(name, listing_source(at->listing), at->line);
+    else frame(name);
+  };
   const auto& open = debugger_->functions();
+  const bool has_element = p.kind == StopKind::Enter || p.kind == StopKind::Exit || (p.kind == StopKind::Error && p.element.code);
+  // Standing at a function's own entry, or at an element inside the innermost function.
+  const bool at_entry = p.kind == StopKind::Enter && !open.empty() && open.back().offset == p.element.offset &&
+                        open.back().code == p.element.code;
+  const auto here = has_element ? place_of(p.element.offset, at_entry) : std::nullopt;
+  if (has_element) {
+    const std::string what = map_->code_name(p.element.code) + " " + describe(*map_, p.element.offset);
+    element_frame(p.kind == StopKind::Exit ? "after " + what : p.kind == StopKind::Error ? "error in " + what : what, here);
+  }
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    if (p.kind == StopKind::Enter && it == open.rbegin() && it->offset == p.element.offset && it->code == p.element.code)
-      continue;  // standing at this function's own entry: shown above
-    frame(map_->code_name(it->code) + " " + describe(*map_, it->offset));
+    if (at_entry && it == open.rbegin()) continue;  // standing at this function's own entry: shown above
+    // A function is at the element it runs: the innermost at the element here, the program at its block's call.
+    std::optional<ListingPlace> at;
+    if (it != open.rbegin()) at = place_of((it - 1)->offset, false);
+    else if (has_element) at = here;
+    if (!at) at = place_of(it->offset, true);
+    element_frame(map_->code_name(it->code) + " " + describe(*map_, it->offset), at);
   }
   if (p.kind != StopKind::Line)
     frame((p.kind == StopKind::CycleEnd ? "end of cycle " : "cycle ") + std::to_string(p.where.cycle) + ", t = " +
