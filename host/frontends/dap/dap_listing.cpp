@@ -13,9 +13,11 @@ namespace qvsim {
 using json = nlohmann::json;
 
 json DapSession::listing_source(size_t listing) const {
-  return {{"name", listings_[listing].file_name()},
-          {"sourceReference", static_cast<int>(listing) + 1},
-          {"origin", "listing of the program, generated from the variable map (read-only)"}};
+  json s = json::object();
+  s["name"] = listings_[listing].file_name();
+  s["sourceReference"] = static_cast<int>(listing) + 1;
+  s["origin"] = "listing of the program, generated from the variable map (read-only)";
+  return s;
 }
 
 std::optional<size_t> DapSession::listing_of(const json& source) const {

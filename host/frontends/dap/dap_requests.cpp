@@ -136,9 +136,10 @@ void DapSession::on_resume(const Request& r) {
 }
 
 void DapSession::on_stack_trace(const Request& r) {
-  json frames = stack_trace();
-  const size_t total = frames.size();
-  respond(r.message, {{"stackFrames", frames}, {"totalFrames", total}});
+  json body = json::object();
+  body["stackFrames"] = stack_trace();
+  body["totalFrames"] = body["stackFrames"].size();
+  respond(r.message, std::move(body));
 }
 
 void DapSession::on_scopes(const Request& r) {

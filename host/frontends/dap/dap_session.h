@@ -7,6 +7,7 @@
 // standard input and output or text in memory (the tests, the fuzz target).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -42,6 +43,7 @@ class DapSession : public StopHandler {
   using json = nlohmann::json;
   enum class State { New, Initialized, Launched, Running, Ended };
   static constexpr int kThread = 1;  // the one thread the client is shown: the scenario
+  static constexpr unsigned kLookEvery = 64;  // polls (cycles, scenario lines) per look at the channel
 
   // A request as its handler sees it: the message, its command, its
   // arguments (an object, empty when it has none), and where to say how a
@@ -118,6 +120,8 @@ class DapSession : public StopHandler {
   std::string conditions_of(const json& b, BreakpointRule& rule) const;
   int current_block() const;  // the innermost open block, or -1
   std::string file_of(const std::string& client_path) const;
+  // A scenario file's canonical path, found once (a look costs system calls at every stop).
+  const std::string& canonical_path(const std::string& file) const;
 
   DapChannel& channel_;
   std::string default_module_, default_map_;
@@ -126,9 +130,11 @@ class DapSession : public StopHandler {
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;
   unsigned changes_ = 0;  // values written from the debugger
+  unsigned polls_ = 0;
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
   std::vector<Listing> listings_;
+  mutable std::map<std::string, std::string> canonical_paths_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;
   int64_t period_ns_ = 100'000'000;

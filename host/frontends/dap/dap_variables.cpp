@@ -72,12 +72,15 @@ json DapSession::stack_trace() const {
   const StopPoint& p = debugger_->position();
   json frames = json::array();
   int id = 1;
-  auto frame = [&](const std::string& name, json source = nullptr, int line = 0) {
-    json f = {{"id", id++}, {"name", name}, {"line", line ? line - 1 + line_base_ : 0},
-              {"column", line ? column_base_ : 0}};
-    if (!source.is_null()) f["source"] = source;
+  auto frame = [&](std::string name, json source = nullptr, int line = 0) {
+    json f = json::object();  // filled in place: a frame at every stop
+    f["id"] = id++;
+    f["name"] = std::move(name);
+    f["line"] = line ? line - 1 + line_base_ : 0;
+    f["column"] = line ? column_base_ : 0;
+    if (!source.is_null()) f["source"] = std::move(source);
     else f["presentationHint"] = "label";
-    frames.push_back(f);
+    frames.push_back(std::move(f));
   };
   // A frame of the program or a block, at its line in its listing.
   auto element_frame = [&](const std::string& name, std::optional<ListingPlace> at) {
@@ -107,7 +110,7 @@ json DapSession::stack_trace() const {
     frame((p.kind == StopKind::CycleEnd ? "end of cycle " : "cycle ") + std::to_string(p.where.cycle) + ", t = " +
           format_seconds(p.where.time_ns));
   if (p.command) {
-    const std::string path = canonical(p.command->file);
+    const std::string& path = canonical_path(p.command->file);
     json source = scenario_->path == "free run" ? json(nullptr)
                                                 : json{{"name", std::filesystem::path(path).filename().string()}, {"path", path}};
     frame(p.command->text, source, source.is_null() ? 0 : p.command->line);
