@@ -16,7 +16,7 @@ json DapSession::listing_source(size_t listing) const {
   json s = json::object();
   s["name"] = listings_[listing].file_name();
   s["sourceReference"] = static_cast<int>(listing) + 1;
-  s["origin"] = "listing of the program, generated from the variable map (read-only)";
+  s["origin"] = "generated listing, read-only";
   return s;
 }
 

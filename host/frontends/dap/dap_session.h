@@ -2,7 +2,8 @@
 // It answers the client's requests, launches a scenario (or a free run) on
 // the module with the debugger engine following it, and while the run
 // stands still shows its stack, scopes and values, changes values and
-// evaluates the scenario language's conditions. Every request it cannot
+// evaluates the scenario language's conditions; the program's listings are
+// its sources for the element frames. Every request it cannot
 // serve gets an error response, and the session goes on. Its channel may be
 // standard input and output or text in memory (the tests, the fuzz target).
 #pragma once
