@@ -4,6 +4,7 @@
 #include "program_listing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace qvsim {
@@ -114,7 +115,26 @@ std::optional<size_t> Listing::element_on(int line) const {
 
 std::string Listing::file_name() const { return name + ".lst"; }
 
-std::vector<Listing> program_listings(const VariableMap& map) {
+ElementReads element_reads(const std::string& map_text) {
+  ElementReads out;
+  size_t at = 0;
+  while ((at = map_text.find("\n#reads\t", at)) != std::string::npos) {
+    const size_t end = std::min(map_text.find('\n', at + 1), map_text.size());
+    std::string line = map_text.substr(at + 8, end - at - 8);  // "0x098\tPRODUCT,RAW_SPAN"
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.rfind("0x", 0) != 0) continue;
+    char* stop = nullptr;
+    const unsigned long offset = std::strtoul(line.c_str() + 2, &stop, 16);
+    if (stop != line.c_str() + tab) continue;
+    const std::string list = line.substr(tab + 1);
+    out[static_cast<uint32_t>(offset)] = list == "-" ? std::vector<std::string>{} : split(list, ",");
+  }
+  return out;
+}
+
+std::vector<Listing> program_listings(const VariableMap& map, const ElementReads& reads) {
   std::vector<Listing> out(1);
   Listing& body = out[0];
   body.name = map.code_name(kProgramCode);
@@ -128,7 +148,9 @@ std::vector<Listing> program_listings(const VariableMap& map) {
       current = nullptr;
       const Variable* v = map.at(e.offset);
       const std::string feeds = v ? v->feeds : "";
-      out[0].elements.push_back({e.code, e.offset, false, e.name, operands(map, known, feeds)});
+      const auto given = reads.find(e.offset);
+      out[0].elements.push_back(
+          {e.code, e.offset, false, e.name, given != reads.end() ? given->second : operands(map, known, feeds)});
       if (!feeds.empty()) known[feeds] = e.name;
       continue;
     }
@@ -150,7 +172,9 @@ std::vector<Listing> program_listings(const VariableMap& map) {
     Listing& type = out[types[b->record]];
     if (type.instances.size() != 1) continue;  // the first instance stands for its type
     const std::string result = local(*b, e.name);
-    type.elements.push_back({e.code, e.offset - b->offset, false, result, block_element_reads(map, b->record, result)});
+    const auto given = reads.find(e.offset);
+    type.elements.push_back({e.code, e.offset - b->offset, false, result,
+                             given != reads.end() ? given->second : block_element_reads(map, b->record, result)});
   }
   render(map, out[0], "program body");
   for (size_t i = 1; i < out.size(); ++i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,17 @@ struct Listing {
   std::string file_name() const;  // "Z_FS06_AI_R.lst"
 };
 
-// The program body first, then each block type in the order of its first call.
-std::vector<Listing> program_listings(const VariableMap& map);
+// What each element reads, by its result's offset, from the map's text: its
+// "#reads" lines (the generator writes one after each element line; other
+// readers take them for comments). Empty for a map without them.
+using ElementReads = std::map<uint32_t, std::vector<std::string>>;
+ElementReads element_reads(const std::string& map_text);
+
+// The program body first, then each block type in the order of its first
+// call. What an element reads comes from reads, or else from what the map's
+// variables say feeds it (a block's elements: a SEL's selector, a checked
+// division's divisor).
+std::vector<Listing> program_listings(const VariableMap& map, const ElementReads& reads = {});
 
 // Where a report stands in the listings: which listing and which 1-based line.
 struct ListingPlace {

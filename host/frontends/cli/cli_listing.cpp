@@ -11,6 +11,7 @@
 #include "program_listing.h"
 #include "text.h"
 #include "values.h"
+#include "whole_file.h"
 
 namespace qvsim::cli {
 
@@ -80,7 +81,10 @@ int listing(int argc, char** argv) {
   }
   Loaded loaded;
   if (!load(module_path, map_path, false, loaded)) return kBad;
-  const std::vector<Listing> listings = program_listings(*loaded.map);
+  // The map's text once more, for what its elements read.
+  if (map_path.empty()) map_path = std::filesystem::path(module_path).replace_extension(".vars").string();
+  const auto map_text = read_whole_file(map_path);
+  const std::vector<Listing> listings = program_listings(*loaded.map, map_text ? element_reads(*map_text) : ElementReads{});
   if (folder_given) {
     if (!name.empty()) {
       std::fprintf(stderr, "qvsim: listing: -o writes every listing; leave out %s\n", name.c_str());
