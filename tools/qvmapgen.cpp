@@ -9,6 +9,8 @@
 //   var     <offset hex> <size> <type> <name> <role> <initial bits hex> <meaning> <feeds>
 //   block   <offset hex> <size> <record> <name> <code> <host variables that reach it, comma-separated>
 //   element <code> <result offset hex> <result name>          (in execution order)
+//   #reads  <result offset hex> <fields it reads, comma-separated>   (after its element line, when
+//           the bodies are given; a comment to readers that do not know it)
 //   copy    <record> <output> <source> plain|negated         (a block's output copies)
 //   status  <record> <bit hex> <1 if it invalidates, else 0> <meaning>
 //   select  <record> <result> <selector>                     (a SEL on REAL and what chooses its branch)
@@ -19,6 +21,7 @@
 // variable), internal (a result of an element), result (a block output copied
 // from an element result), timer (the IN, PT and Q of a timer record).
 // Lines starting with # are comments.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "body_reads.h"
 #include "blocks/branches.h"
 #include "blocks/outputs.h"
 #include "debug/element_codes.h"
@@ -174,11 +178,49 @@ const qv::outputs::BlockOutputs* outputs_of(const std::string& record) {
 
 std::string text_or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 
+// What every element reads, from the bodies: each element of the reports,
+// in order, is the next line of its body (its block's record type, or the
+// program's); the fields comma-separated, "-" for none. False, having said
+// why, when an element is not its body's next line or a body has lines left.
+bool reads_of(const std::vector<std::pair<uint32_t, std::string>>& elements,
+              const std::map<std::string, std::vector<BodyElement>>& bodies, std::vector<std::string>& out) {
+  std::map<std::string, std::pair<std::string, size_t>> next;  // by block instance ("" the program): record, next line
+  for (const auto& [offset, name] : elements) {
+    const Block* b = nullptr;
+    for (const Block& x : g_blocks)
+      if (offset >= x.offset && offset < x.offset + x.size) b = &x;
+    auto& [record, k] = next[b ? b->name : ""];
+    record = b ? b->record : "InstanceData";
+    const std::string local = b ? name.substr(b->name.size() + 1) : name;
+    const auto body = bodies.find(record);
+    if (body == bodies.end() || k >= body->second.size() || body->second[k].result != local) {
+      std::fprintf(stderr, "qvmapgen: element %s is not the next element of the %s body\n", name.c_str(), record.c_str());
+      return false;
+    }
+    std::string list;
+    for (std::string r : body->second[k++].reads) {
+      // "TON_WARN.Q" names a field; "VALID_3.raw" a member of VALID_3's type.
+      const bool field = std::any_of(g_fields.begin(), g_fields.end(), [&](const Field& f) {
+        return f.instance == (b ? b->name : "") && f.local == r;
+      });
+      if (!field) r = r.substr(0, r.find('.'));
+      list += (list.empty() ? "" : ",") + r;
+    }
+    out.push_back(text_or_dash(list));
+  }
+  for (const auto& [instance, at] : next)
+    if (at.second != bodies.at(at.first).size()) {
+      std::fprintf(stderr, "qvmapgen: the %s body has elements %s did not report\n", at.first.c_str(), instance.c_str());
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qvmapgen OUTPUT\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qvmapgen OUTPUT [BODY.cpp...]\n");
     return 2;
   }
   walk(qv::InstanceData_info, 0, "", "", "", false);
@@ -240,6 +282,14 @@ int main(int argc, char** argv) {
     elements.push_back({ev.code, offset, name});
     result_offsets.insert(offset);
   }
+
+  // What each element reads, when the bodies' sources are given.
+  std::map<std::string, std::vector<BodyElement>> bodies;
+  if (!read_bodies({argv + 2, argv + argc}, bodies)) return 1;
+  std::vector<std::pair<uint32_t, std::string>> reported;
+  for (const Element& e : elements) reported.emplace_back(e.offset, e.name);
+  std::vector<std::string> reads;
+  if (!bodies.empty() && !reads_of(reported, bodies, reads)) return 1;
 
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) {
@@ -325,7 +375,11 @@ int main(int argc, char** argv) {
     std::fprintf(out, "block\t0x%03X\t%u\t%s\t%s\t%u\t%s\n", b.offset, b.size, b.record.c_str(), b.name.c_str(),
                  b.code, list.c_str());
   }
-  for (const Element& e : elements) std::fprintf(out, "element\t%u\t0x%03X\t%s\n", e.code, e.offset, e.name.c_str());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const Element& e = elements[i];
+    std::fprintf(out, "element\t%u\t0x%03X\t%s\n", e.code, e.offset, e.name.c_str());
+    if (!reads.empty()) std::fprintf(out, "#reads\t0x%03X\t%s\n", e.offset, reads[i].c_str());
+  }
   for (const auto& b : qv::outputs::kBlocks) {
     for (unsigned i = 0; i < b.copy_count; ++i)
       std::fprintf(out, "copy\t%s\t%s\t%s\t%s\n", b.record, b.copies[i].output, b.copies[i].source,

@@ -32,11 +32,17 @@ const nlohmann::json& breakpoint_list(const nlohmann::json& args) {
 
 }  // namespace
 
+const std::string& DapSession::canonical_path(const std::string& file) const {
+  auto it = canonical_paths_.find(file);
+  if (it == canonical_paths_.end()) it = canonical_paths_.emplace(file, canonical(file)).first;
+  return it->second;
+}
+
 std::string DapSession::file_of(const std::string& client_path) const {
   const std::string want = canonical(client_path);
-  if (canonical(scenario_->path) == want) return scenario_->path;
+  if (canonical_path(scenario_->path) == want) return scenario_->path;
   for (const Command& c : scenario_->commands)
-    if (canonical(c.file) == want) return c.file;
+    if (canonical_path(c.file) == want) return c.file;
   return "";
 }
 
@@ -56,6 +62,7 @@ std::string DapSession::conditions_of(const json& b, BreakpointRule& rule) const
 }
 
 json DapSession::set_breakpoints(const json& args) {
+  if (const auto listing = listing_of(dap::object(args, "source"))) return set_listing_breakpoints(args, *listing);
   const std::string path = dap::text(dap::object(args, "source"), "path");
   const std::string file = file_of(path);
   json out = json::array();

@@ -85,6 +85,7 @@ bool nested_deeper(std::string_view text, int limit) {
 }  // namespace
 
 bool DapChannel::more(bool wait) {
+  flush();  // what was written goes out before the adapter looks for more, and surely before it waits
   if (ended_ || (!wait && !transport_.ready())) return false;
   if (used_ > 0 && (used_ == buffer_.size() || used_ > (1u << 20))) {
     buffer_.erase(0, used_);
@@ -164,8 +165,14 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
 
 void DapChannel::write(const nlohmann::json& message) {
   const std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  transport_.write(frame.data(), frame.size());
+  out_ += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  out_ += body;
+}
+
+void DapChannel::flush() {
+  if (out_.empty()) return;
+  transport_.write(out_.data(), out_.size());
+  out_.clear();
 }
 
 }  // namespace qvsim

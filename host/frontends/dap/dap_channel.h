@@ -35,7 +35,12 @@ class DapChannel {
   // when it is not (yet): ended() then says whether the input has ended.
   std::optional<Message> read_ready() { return next(false); }
   bool ended() const { return ended_; }
+  // Messages written are kept until the adapter waits for input (a read
+  // that waits, or a look with read_ready), or until flush: a response and
+  // the event that follows it go in one write.
   void write(const nlohmann::json& message);
+  void flush();
+  ~DapChannel() { flush(); }
 
  private:
   std::optional<Message> next(bool wait);
@@ -44,6 +49,7 @@ class DapChannel {
   std::unique_ptr<DapTransport> owned_;
   DapTransport& transport_;
   std::string buffer_;
+  std::string out_;  // written, not yet sent
   size_t used_ = 0;
   bool ended_ = false;
   bool resync_ = false;          // after a header block without a usable length

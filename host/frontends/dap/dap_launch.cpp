@@ -12,6 +12,7 @@
 #include "state.h"
 #include "text.h"
 #include "values.h"
+#include "whole_file.h"
 
 namespace qvsim {
 
@@ -82,6 +83,8 @@ void DapSession::launch(const Request& r) {
   std::string error;
   map_ = VariableMap::load(map_path, error);
   if (!map_) return fail(request, "launch: " + error);
+  const auto map_text = read_whole_file(map_path);
+  listings_ = program_listings(*map_, map_text ? element_reads(*map_text) : ElementReads{});
   module_ = LoadedModule::open(module_path, *map_, error);
   if (!module_) return fail(request, "launch: " + error);
   const auto period = parse_duration_ns(period_text);

@@ -36,6 +36,8 @@ const DapSession::Route* DapSession::route_of(const std::string& command) {
       {"variables", {&DapSession::on_variables, After::Launch, true}},
       {"setVariable", {&DapSession::on_set_variable, After::Launch, true}},
       {"evaluate", {&DapSession::on_evaluate, After::Launch, true}},
+      {"source", {&DapSession::on_source, After::Launch, false}},
+      {"loadedSources", {&DapSession::on_loaded_sources, After::Launch, false}},
   };
   const auto it = kRoutes.find(command);
   return it == kRoutes.end() ? nullptr : &it->second;
@@ -56,6 +58,7 @@ void DapSession::on_initialize(const Request& r) {
                       {"supportsEvaluateForHovers", true},
                       {"supportsValueFormattingOptions", true},
                       {"supportsTerminateRequest", true},
+                      {"supportsLoadedSourcesRequest", true},
                       {"exceptionBreakpointFilters",
                        json::array({{{"filter", "errors"}, {"label", "Error reports"},
                                      {"description", "Stop at every error report of the module (such as error 140, a REAL division by zero)"},
@@ -133,9 +136,10 @@ void DapSession::on_resume(const Request& r) {
 }
 
 void DapSession::on_stack_trace(const Request& r) {
-  json frames = stack_trace();
-  const size_t total = frames.size();
-  respond(r.message, {{"stackFrames", frames}, {"totalFrames", total}});
+  json body = json::object();
+  body["stackFrames"] = stack_trace();
+  body["totalFrames"] = body["stackFrames"].size();
+  respond(r.message, std::move(body));
 }
 
 void DapSession::on_scopes(const Request& r) {

@@ -22,8 +22,14 @@ std::string command_of(const json& request) {
 }  // namespace
 
 void DapSession::respond(const json& request, json body) {
-  channel_.write({{"seq", seq_++}, {"type", "response"}, {"request_seq", seq_of(request)},
-                  {"command", command_of(request)}, {"success", true}, {"body", std::move(body)}});
+  json m = json::object();  // filled in place: a response at every step
+  m["seq"] = seq_++;
+  m["type"] = "response";
+  m["request_seq"] = seq_of(request);
+  m["command"] = command_of(request);
+  m["success"] = true;
+  m["body"] = std::move(body);
+  channel_.write(m);
 }
 
 void DapSession::fail(const json& request, const std::string& message) {
@@ -33,7 +39,12 @@ void DapSession::fail(const json& request, const std::string& message) {
 }
 
 void DapSession::event(const std::string& name, json body) {
-  channel_.write({{"seq", seq_++}, {"type", "event"}, {"event", name}, {"body", std::move(body)}});
+  json m = json::object();
+  m["seq"] = seq_++;
+  m["type"] = "event";
+  m["event"] = name;
+  m["body"] = std::move(body);
+  channel_.write(m);
 }
 
 void DapSession::output(const std::string& text, const std::string& category) {
@@ -50,11 +61,14 @@ int DapSession::serve() {
     }
     handle(*m->body, nullptr);
   }
+  channel_.flush();
   return exit_status_;
 }
 
-// Requests that come while the run goes on.
+// Requests that come while the run goes on, looked for at every
+// kLookEvery-th call: a look is a system call, and a cycle costs less.
 void DapSession::poll() {
+  if (++polls_ % kLookEvery != 0) return;
   while (!disconnect_) {
     auto m = channel_.read_ready();  // only what has come whole: the run does not wait for the client
     if (!m) {
@@ -75,7 +89,10 @@ Resume DapSession::stopped(const Stop& why) {
   // next stop: no stop is shown, and no request after that one is served.
   if (disconnect_ || terminate_) return Resume::Terminate;
   stopped_ = true;
-  json body = {{"reason", why.reason}, {"threadId", kThread}, {"allThreadsStopped", true}};
+  json body = json::object();
+  body["reason"] = why.reason;
+  body["threadId"] = kThread;
+  body["allThreadsStopped"] = true;
   if (!why.description.empty()) body["description"] = body["text"] = why.description;
   if (!why.breakpoints.empty()) body["hitBreakpointIds"] = why.breakpoints;
   event("stopped", body);

@@ -2,11 +2,13 @@
 // It answers the client's requests, launches a scenario (or a free run) on
 // the module with the debugger engine following it, and while the run
 // stands still shows its stack, scopes and values, changes values and
-// evaluates the scenario language's conditions. Every request it cannot
+// evaluates the scenario language's conditions; the program's listings are
+// its sources for the element frames. Every request it cannot
 // serve gets an error response, and the session goes on. Its channel may be
 // standard input and output or text in memory (the tests, the fuzz target).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "debugger.h"
 #include "dispatcher.h"
 #include "loaded_module.h"
+#include "program_listing.h"
 #include "runner.h"
 #include "scenario.h"
 #include "variable_map.h"
@@ -41,6 +44,7 @@ class DapSession : public StopHandler {
   using json = nlohmann::json;
   enum class State { New, Initialized, Launched, Running, Ended };
   static constexpr int kThread = 1;  // the one thread the client is shown: the scenario
+  static constexpr unsigned kLookEvery = 64;  // polls (cycles, scenario lines) per look at the channel
 
   // A request as its handler sees it: the message, its command, its
   // arguments (an object, empty when it has none), and where to say how a
@@ -86,6 +90,8 @@ class DapSession : public StopHandler {
   void on_variables(const Request& r);
   void on_set_variable(const Request& r);
   void on_evaluate(const Request& r);
+  void on_source(const Request& r);  // a listing's text (dap_listing.cpp)
+  void on_loaded_sources(const Request& r);
 
   // The run's life (dap_launch.cpp): loaded and made ready, then run to its end.
   void launch(const Request& r);
@@ -93,6 +99,13 @@ class DapSession : public StopHandler {
   json set_breakpoints(const json& args);
   json set_function_breakpoints(const json& args);
   json set_data_breakpoints(const json& args);
+  // The listings as sources (dap_listing.cpp): one as the client is told of
+  // it, the one a client's source names, a breakpoint on its lines, and where
+  // an element (or a function's own entry) stands in them.
+  json listing_source(size_t listing) const;
+  std::optional<size_t> listing_of(const json& source) const;
+  json set_listing_breakpoints(const json& args, size_t listing);
+  std::optional<ListingPlace> place_of(uint32_t offset, bool entry) const;
   json stack_trace() const;
   json scopes() const;
   json variables(int reference, bool hex) const;
@@ -108,6 +121,8 @@ class DapSession : public StopHandler {
   std::string conditions_of(const json& b, BreakpointRule& rule) const;
   int current_block() const;  // the innermost open block, or -1
   std::string file_of(const std::string& client_path) const;
+  // A scenario file's canonical path, found once (a look costs system calls at every stop).
+  const std::string& canonical_path(const std::string& file) const;
 
   DapChannel& channel_;
   std::string default_module_, default_map_;
@@ -116,8 +131,11 @@ class DapSession : public StopHandler {
   bool stopped_ = false, disconnect_ = false, sent_exit_ = false;
   int seq_ = 1, next_breakpoint_id_ = 1, exit_status_ = 0;
   unsigned changes_ = 0;  // values written from the debugger
+  unsigned polls_ = 0;
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
+  std::vector<Listing> listings_;
+  mutable std::map<std::string, std::string> canonical_paths_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;
   int64_t period_ns_ = 100'000'000;

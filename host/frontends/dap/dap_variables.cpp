@@ -72,28 +72,45 @@ json DapSession::stack_trace() const {
   const StopPoint& p = debugger_->position();
   json frames = json::array();
   int id = 1;
-  auto frame = [&](const std::string& name, json source = nullptr, int line = 0) {
-    json f = {{"id", id++}, {"name", name}, {"line", line ? line - 1 + line_base_ : 0},
-              {"column", line ? column_base_ : 0}};
-    if (!source.is_null()) f["source"] = source;
+  auto frame = [&](std::string name, json source = nullptr, int line = 0) {
+    json f = json::object();  // filled in place: a frame at every stop
+    f["id"] = id++;
+    f["name"] = std::move(name);
+    f["line"] = line ? line - 1 + line_base_ : 0;
+    f["column"] = line ? column_base_ : 0;
+    if (!source.is_null()) f["source"] = std::move(source);
     else f["presentationHint"] = "label";
-    frames.push_back(f);
+    frames.push_back(std::move(f));
   };
-  if (p.kind == StopKind::Enter || p.kind == StopKind::Exit || (p.kind == StopKind::Error && p.element.code)) {
-    const std::string what = map_->code_name(p.element.code) + " " + describe(*map_, p.element.offset);
-    frame(p.kind == StopKind::Exit ? "after " + what : p.kind == StopKind::Error ? "error in " + what : what);
-  }
+  // A frame of the program or a block, at its line in its listing.
+  auto element_frame = [&](const std::string& name, std::optional<ListingPlace> at) {
+    if (at) frame(name, listing_source(at->listing), at->line);
+    else frame(name);
+  };
   const auto& open = debugger_->functions();
+  const bool has_element = p.kind == StopKind::Enter || p.kind == StopKind::Exit || (p.kind == StopKind::Error && p.element.code);
+  // Standing at a function's own entry, or at an element inside the innermost function.
+  const bool at_entry = p.kind == StopKind::Enter && !open.empty() && open.back().offset == p.element.offset &&
+                        open.back().code == p.element.code;
+  const auto here = has_element ? place_of(p.element.offset, at_entry) : std::nullopt;
+  if (has_element) {
+    const std::string what = map_->code_name(p.element.code) + " " + describe(*map_, p.element.offset);
+    element_frame(p.kind == StopKind::Exit ? "after " + what : p.kind == StopKind::Error ? "error in " + what : what, here);
+  }
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    if (p.kind == StopKind::Enter && it == open.rbegin() && it->offset == p.element.offset && it->code == p.element.code)
-      continue;  // standing at this function's own entry: shown above
-    frame(map_->code_name(it->code) + " " + describe(*map_, it->offset));
+    if (at_entry && it == open.rbegin()) continue;  // standing at this function's own entry: shown above
+    // A function is at the element it runs: the innermost at the element here, the program at its block's call.
+    std::optional<ListingPlace> at;
+    if (it != open.rbegin()) at = place_of((it - 1)->offset, false);
+    else if (has_element) at = here;
+    if (!at) at = place_of(it->offset, true);
+    element_frame(map_->code_name(it->code) + " " + describe(*map_, it->offset), at);
   }
   if (p.kind != StopKind::Line)
     frame((p.kind == StopKind::CycleEnd ? "end of cycle " : "cycle ") + std::to_string(p.where.cycle) + ", t = " +
           format_seconds(p.where.time_ns));
   if (p.command) {
-    const std::string path = canonical(p.command->file);
+    const std::string& path = canonical_path(p.command->file);
     json source = scenario_->path == "free run" ? json(nullptr)
                                                 : json{{"name", std::filesystem::path(path).filename().string()}, {"path", path}};
     frame(p.command->text, source, source.is_null() ? 0 : p.command->line);

@@ -46,9 +46,14 @@ void Debugger::set_data_breakpoints(std::vector<DataBreakpoint> b) {
   for (DataBreakpoint& d : data_bp_) d.last = module_.read(*d.var).raw;
 }
 
+void Debugger::set_listing_breakpoints(size_t listing, std::vector<ListingBreakpoint> b) {
+  std::erase_if(listing_bp_, [&](const auto& l) { return l.first == listing; });
+  for (auto& l : b) listing_bp_.emplace_back(listing, std::move(l));
+}
+
 bool Debugger::wants_reports(uint64_t) const {
   if (terminated_) return false;
-  if (!functions_bp_.empty() || !data_bp_.empty() || errors_) return true;  // errors: to say where
+  if (!functions_bp_.empty() || !listing_bp_.empty() || !data_bp_.empty() || errors_) return true;  // errors: to say where
   switch (mode_) {
     case Mode::StepIn: return true;
     case Mode::StepOver: return reference_ >= 1;  // the next cycle's start is a report
@@ -155,6 +160,12 @@ void Debugger::on_enter(const Element& e, uint32_t kind) {
                              : t.code && e.code == *t.code && (!entry || open_.size() == 1);
     if (at && rule_stops(b)) ids.push_back(b.id);
   }
+  std::vector<int> lines;
+  if (!entry)
+    for (auto& [listing, b] : listing_bp_)
+      if (std::find(b.offsets.begin(), b.offsets.end(), e.offset) != b.offsets.end() && rule_stops(b)) lines.push_back(b.id);
+  if (!lines.empty() && ids.empty()) return consider(p, "breakpoint", "", lines);
+  ids.insert(ids.end(), lines.begin(), lines.end());
   consider(p, ids.empty() ? "" : "function breakpoint", "", ids);
 }
 

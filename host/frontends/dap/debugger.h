@@ -68,6 +68,11 @@ struct SourceBreakpoint : BreakpointRule {
 struct FunctionBreakpoint : BreakpointRule {
   BreakTarget target;
 };
+// A breakpoint on a listing's line: that element (a block type's line: in
+// every instance of the type), reached.
+struct ListingBreakpoint : BreakpointRule {
+  std::vector<uint32_t> offsets;
+};
 struct DataBreakpoint : BreakpointRule {
   const Variable* var = nullptr;
   uint64_t last = 0;
@@ -81,6 +86,8 @@ class Debugger : public Listener {
   void set_source_breakpoints(const std::string& file, std::vector<SourceBreakpoint> b);
   void set_function_breakpoints(std::vector<FunctionBreakpoint> b) { functions_bp_ = std::move(b); }
   void set_data_breakpoints(std::vector<DataBreakpoint> b);
+  // Those of one listing, replacing what it had.
+  void set_listing_breakpoints(size_t listing, std::vector<ListingBreakpoint> b);
   void break_on_errors(bool on) { errors_ = on; }
   void stop_on_entry() { entry_ = true; }
   void pause() { pause_ = true; }
@@ -113,6 +120,7 @@ class Debugger : public Listener {
   std::vector<SourceBreakpoint> source_bp_;
   std::vector<FunctionBreakpoint> functions_bp_;
   std::vector<DataBreakpoint> data_bp_;
+  std::vector<std::pair<size_t, ListingBreakpoint>> listing_bp_;  // by listing
   bool errors_ = false, entry_ = false, pause_ = false, terminated_ = false, in_cycle_ = false;
   Mode mode_ = Mode::Run;
   int reference_ = 0;  // the level the step started from
