@@ -2,6 +2,8 @@
 // (var, block, element, copy, status, select, divide, code), each checked as
 // it is read; then the whole, with every variable placed in its block.
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "variable_map.h"
@@ -54,6 +56,34 @@ void split_tabs(std::string_view line, Fields& out) {
   }
 }
 
+// Lines that may be var and element rows, counted ahead so that their
+// tables are made once at their size.
+std::pair<size_t, size_t> rows_ahead(std::string_view text) {
+  size_t vars = 0, elements = 0;
+  for (size_t at = 0; at < text.size();) {
+    vars += text[at] == 'v';
+    elements += text[at] == 'e';
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return {vars, elements};
+}
+
+// The map's text in one read of the file's size; anything but a regular
+// file (a pipe), or one that changes as it is read, the ordinary way.
+std::optional<std::string> read_map_text(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(size, '\0');
+    if (in.read(text.data(), static_cast<std::streamsize>(size)) && in.peek() == std::ifstream::traits_type::eof())
+      return text;
+  }
+  return read_whole_file(path);
+}
+
 std::string text(std::string_view s) { return std::string(s); }
 // A field that may be "-" for none.
 std::string optional_text(std::string_view s) { return s == "-" ? std::string() : std::string(s); }
@@ -79,6 +109,9 @@ class MapReader {
   MapReader(const std::string& path, std::string& error) : path_(path), error_(error) {}
 
   std::optional<VariableMap> read(std::string_view text) {
+    const auto [vars, elements] = rows_ahead(text);
+    map_.variables_.reserve(vars);
+    map_.elements_.reserve(elements);
     while (!text.empty()) {
       const size_t end = text.find('\n');
       if (!read_line(text.substr(0, end))) return std::nullopt;
@@ -236,7 +269,7 @@ class MapReader {
 };
 
 std::optional<VariableMap> VariableMap::load(const std::string& path, std::string& error) {
-  const auto text = read_whole_file(path);
+  const auto text = read_map_text(path);
   if (!text) {
     error = "cannot read the variable map " + path;
     return std::nullopt;

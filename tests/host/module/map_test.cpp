@@ -1,5 +1,6 @@
 // The variable map as qvsim reads it: what it says of the program's names,
 // and damaged or foreign maps refused at their line.
+#include <filesystem>
 #include <fstream>
 
 #include "module_fixture.h"
@@ -116,6 +117,13 @@ TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
     const std::string path = file("damaged.vars", text);
     std::string error;
     EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << text;
+    EXPECT_NE(error.find(says), std::string::npos) << error;
+  }  // A folder, and a file that is not there.
+  const std::string folder = std::filesystem::path(file("in_a_folder.vars", "")).parent_path().string();
+  for (const auto& [path, says] : {std::pair{folder, ": not a variable map (it is empty)"},
+                                   std::pair{folder + "/missing.vars", "cannot read the variable map"}}) {
+    std::string error;
+    EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << path;
     EXPECT_NE(error.find(says), std::string::npos) << error;
   }
 }
