@@ -111,6 +111,7 @@ class MapReader {
   std::optional<VariableMap> read(std::string_view text) {
     const auto [vars, elements] = rows_ahead(text);
     map_.variables_.reserve(vars);
+    map_.by_name_.reserve(vars);
     map_.elements_.reserve(elements);
     while (!text.empty()) {
       const size_t end = text.find('\n');
