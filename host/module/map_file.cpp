@@ -18,7 +18,7 @@ namespace {
 using Fields = std::vector<std::string_view>;
 
 std::optional<VarType> parse_type(std::string_view s) {
-  static const std::pair<const char*, VarType> kTypes[] = {
+  static constexpr std::pair<std::string_view, VarType> kTypes[] = {
       {"BOOL", VarType::Bool}, {"BYTE", VarType::Byte}, {"USINT", VarType::Usint}, {"INT", VarType::Int},
       {"UINT", VarType::Uint}, {"DINT", VarType::Dint}, {"REAL", VarType::Real},   {"TIME", VarType::Time}};
   for (auto [n, t] : kTypes)
@@ -27,8 +27,12 @@ std::optional<VarType> parse_type(std::string_view s) {
 }
 
 std::optional<Role> parse_role(std::string_view s) {
-  for (Role r : {Role::Host, Role::Parameter, Role::Input, Role::Internal, Role::Result, Role::Timer})
-    if (s == role_name(r)) return r;
+  static const std::pair<std::string_view, Role> kRoles[] = {
+      {role_name(Role::Host), Role::Host},         {role_name(Role::Parameter), Role::Parameter},
+      {role_name(Role::Input), Role::Input},       {role_name(Role::Internal), Role::Internal},
+      {role_name(Role::Result), Role::Result},     {role_name(Role::Timer), Role::Timer}};
+  for (auto [n, r] : kRoles)
+    if (s == n) return r;
   return std::nullopt;
 }
 
