@@ -2,8 +2,9 @@
 // (var, block, element, copy, status, select, divide, code), each checked as
 // it is read; then the whole, with every variable placed in its block.
 #include <charconv>
-#include <set>
-#include <sstream>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "variable_map.h"
 #include "whole_file.h"
@@ -12,10 +13,12 @@ namespace qvsim {
 
 namespace {
 
-using Fields = std::vector<std::string>;
+// A line's fields, viewed where they lie in the map's text: no string is
+// made for a field unless the map keeps it.
+using Fields = std::vector<std::string_view>;
 
-std::optional<VarType> parse_type(const std::string& s) {
-  static const std::pair<const char*, VarType> kTypes[] = {
+std::optional<VarType> parse_type(std::string_view s) {
+  static constexpr std::pair<std::string_view, VarType> kTypes[] = {
       {"BOOL", VarType::Bool}, {"BYTE", VarType::Byte}, {"USINT", VarType::Usint}, {"INT", VarType::Int},
       {"UINT", VarType::Uint}, {"DINT", VarType::Dint}, {"REAL", VarType::Real},   {"TIME", VarType::Time}};
   for (auto [n, t] : kTypes)
@@ -23,9 +26,13 @@ std::optional<VarType> parse_type(const std::string& s) {
   return std::nullopt;
 }
 
-std::optional<Role> parse_role(const std::string& s) {
-  for (Role r : {Role::Host, Role::Parameter, Role::Input, Role::Internal, Role::Result, Role::Timer})
-    if (s == role_name(r)) return r;
+std::optional<Role> parse_role(std::string_view s) {
+  static const std::pair<std::string_view, Role> kRoles[] = {
+      {role_name(Role::Host), Role::Host},         {role_name(Role::Parameter), Role::Parameter},
+      {role_name(Role::Input), Role::Input},       {role_name(Role::Internal), Role::Internal},
+      {role_name(Role::Result), Role::Result},     {role_name(Role::Timer), Role::Timer}};
+  for (auto [n, r] : kRoles)
+    if (s == n) return r;
   return std::nullopt;
 }
 
@@ -43,21 +50,50 @@ uint32_t type_size(VarType t) {
   return 0;
 }
 
-Fields split_tabs(const std::string& line) {
-  Fields out;
-  size_t start = 0;
+void split_tabs(std::string_view line, Fields& out) {
+  out.clear();
   while (true) {
-    const size_t tab = line.find('\t', start);
-    out.push_back(line.substr(start, tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
+    const size_t tab = line.find('\t');
+    out.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
   }
-  return out;
 }
 
+// Lines that may be var and element rows, counted ahead so that their
+// tables are made once at their size.
+std::pair<size_t, size_t> rows_ahead(std::string_view text) {
+  size_t vars = 0, elements = 0;
+  for (size_t at = 0; at < text.size();) {
+    vars += text[at] == 'v';
+    elements += text[at] == 'e';
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return {vars, elements};
+}
+
+// The map's text in one read of the file's size; anything but a regular
+// file (a pipe), or one that changes as it is read, the ordinary way.
+std::optional<std::string> read_map_text(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(size, '\0');
+    if (in.read(text.data(), static_cast<std::streamsize>(size)) && in.peek() == std::ifstream::traits_type::eof())
+      return text;
+  }
+  return read_whole_file(path);
+}
+
+std::string text(std::string_view s) { return std::string(s); }
+// A field that may be "-" for none.
+std::string optional_text(std::string_view s) { return s == "-" ? std::string() : std::string(s); }
+
 template <class T>
-std::optional<T> number(const std::string& s, int base = 10) {
-  std::string_view v = s;
+std::optional<T> number(std::string_view v, int base = 10) {
   if (base == 16) {
     if (!v.starts_with("0x")) return std::nullopt;
     v.remove_prefix(2);
@@ -76,23 +112,28 @@ class MapReader {
  public:
   MapReader(const std::string& path, std::string& error) : path_(path), error_(error) {}
 
-  std::optional<VariableMap> read(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-      if (!read_line(line)) return std::nullopt;
+  std::optional<VariableMap> read(std::string_view text) {
+    const auto [vars, elements] = rows_ahead(text);
+    map_.variables_.reserve(vars);
+    map_.by_name_.reserve(vars);
+    map_.elements_.reserve(elements);
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      if (!read_line(text.substr(0, end))) return std::nullopt;
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
     if (!check_whole()) return std::nullopt;
     return std::move(map_);
   }
 
  private:
-  bool read_line(std::string& line) {
+  bool read_line(std::string_view line) {
     ++line_number_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') return true;
-    if (line.find('\0') != std::string::npos) return bad("the line holds a NUL byte");
-    const Fields f = split_tabs(line);
-    return header_ ? read_record(f) : read_header(f);
+    if (line.find('\0') != std::string_view::npos) return bad("the line holds a NUL byte");
+    split_tabs(line, fields_);
+    return header_ ? read_record(fields_) : read_header(fields_);
   }
 
   bool bad(const std::string& why) {
@@ -104,33 +145,35 @@ class MapReader {
     if (f.size() != 3 || f[0] != "qvmap") return bad("not a variable map (it does not start with 'qvmap')");
     const auto version = number<int>(f[1]);
     if (version != kMapFormatVersion)
-      return bad("variable map format " + f[1] + "; this qvsim reads format " + std::to_string(kMapFormatVersion) +
+      return bad("variable map format " + text(f[1]) + "; this qvsim reads format " + std::to_string(kMapFormatVersion) +
                  " (rebuild the map with the module)");
     const auto size = number<uint32_t>(f[2]);
-    if (!size || *size == 0) return bad("unreadable instance data size '" + f[2] + "'");
+    if (!size || *size == 0) return bad("unreadable instance data size '" + text(f[2]) + "'");
     map_.data_size_ = *size;
+    map_.by_offset_.assign(*size, -1);
+    map_.element_by_offset_.assign(*size, -1);
     header_ = true;
     return true;
   }
 
   bool read_record(const Fields& f) {
-    const std::string& kind = f[0];
+    const std::string_view kind = f[0];
     if (kind == "var") return read_var(f);
     if (kind == "block") return read_block(f);
     if (kind == "element") return read_element(f);
     if (kind == "copy") {
       if (f.size() != 5 || (f[4] != "plain" && f[4] != "negated")) return bad("unreadable copy line");
-      map_.copies_[f[1]].push_back({f[2], f[3], f[4] == "negated"});
+      map_.copies_[text(f[1])].push_back({text(f[2]), text(f[3]), f[4] == "negated"});
       return true;
     }
     if (kind == "status") return read_status(f);
     if (kind == "select" || kind == "divide") {
-      if (f.size() != 4) return bad("unreadable " + kind + " line");
-      (kind == "select" ? map_.selectors_ : map_.divisors_)[{f[1], f[2]}] = f[3];
+      if (f.size() != 4) return bad("unreadable " + text(kind) + " line");
+      (kind == "select" ? map_.selectors_ : map_.divisors_)[{text(f[1]), text(f[2])}] = text(f[3]);
       return true;
     }
     if (kind == "code") return read_code(f);
-    return bad("unknown line kind '" + kind.substr(0, 40) + "'");
+    return bad("unknown line kind '" + text(kind.substr(0, 40)) + "'");
   }
 
   bool read_var(const Fields& f) {
@@ -142,15 +185,15 @@ class MapReader {
     const auto initial = number<uint64_t>(f[6], 16);
     if (!offset || !size || !type || !role || !initial) return bad("unreadable var line");
     if (*size != type_size(*type))
-      return bad(f[4] + " is declared " + f[2] + " bytes long, but a " + f[3] + " has " +
+      return bad(text(f[4]) + " is declared " + text(f[2]) + " bytes long, but a " + text(f[3]) + " has " +
                  std::to_string(type_size(*type)));
     if (*offset > map_.data_size_ || *size > map_.data_size_ - *offset)
-      return bad(f[4] + " runs past the end of the instance data (" + std::to_string(map_.data_size_) + " bytes)");
-    if (!names_.insert(f[4]).second) return bad("the name " + f[4] + " is declared twice");
-    Variable v{f[4], *offset, *size, *type, *role, *initial, f[7] == "-" ? "" : f[7], f[8] == "-" ? "" : f[8], -1};
-    map_.by_name_[v.name] = map_.variables_.size();
-    map_.by_offset_[v.offset] = map_.variables_.size();  // later rows are nested deeper
-    map_.variables_.push_back(std::move(v));
+      return bad(text(f[4]) + " runs past the end of the instance data (" + std::to_string(map_.data_size_) + " bytes)");
+    const auto index = static_cast<int32_t>(map_.variables_.size());
+    if (!map_.by_name_.emplace(f[4], index).second) return bad("the name " + text(f[4]) + " is declared twice");
+    map_.by_offset_[*offset] = index;  // later rows are nested deeper
+    map_.variables_.push_back({text(f[4]), *offset, *size, *type, *role, *initial, optional_text(f[7]),
+                               optional_text(f[8]), -1});
     return true;
   }
 
@@ -161,14 +204,14 @@ class MapReader {
     const auto code = number<uint32_t>(f[5]);
     if (!offset || !size || !code) return bad("unreadable block line");
     if (*offset > map_.data_size_ || *size > map_.data_size_ - *offset)
-      return bad(f[4] + " runs past the end of the instance data");
-    BlockInstance b{f[4], f[3], *offset, *size, *code, {}};
+      return bad(text(f[4]) + " runs past the end of the instance data");
+    BlockInstance b{text(f[4]), text(f[3]), *offset, *size, *code, {}};
     // The host variables that reach it, separated by commas.
     size_t start = 0;
     while (start <= f[6].size() && !f[6].empty()) {
       const size_t comma = f[6].find(',', start);
-      b.hosts.push_back(f[6].substr(start, comma - start));
-      if (comma == std::string::npos) break;
+      b.hosts.push_back(text(f[6].substr(start, comma - start)));
+      if (comma == std::string_view::npos) break;
       start = comma + 1;
     }
     map_.blocks_.push_back(std::move(b));
@@ -180,8 +223,8 @@ class MapReader {
     const auto code = number<uint32_t>(f[1]);
     const auto offset = number<uint32_t>(f[2], 16);
     if (!code || !offset || *offset >= map_.data_size_) return bad("unreadable element line");
-    map_.element_by_offset_[*offset] = map_.elements_.size();
-    map_.elements_.push_back({*code, *offset, f[3]});
+    map_.element_by_offset_[*offset] = static_cast<int32_t>(map_.elements_.size());
+    map_.elements_.push_back({*code, *offset, text(f[3])});
     return true;
   }
 
@@ -189,7 +232,7 @@ class MapReader {
     if (f.size() != 5) return bad("unreadable status line");
     const auto bit = number<uint32_t>(f[2], 16);
     if (!bit || *bit > 0xFF || (f[3] != "0" && f[3] != "1")) return bad("unreadable status line");
-    map_.bits_[f[1]].push_back({*bit, f[3] == "1", f[4]});
+    map_.bits_[text(f[1])].push_back({*bit, f[3] == "1", text(f[4])});
     return true;
   }
 
@@ -197,7 +240,7 @@ class MapReader {
     if (f.size() != 3) return bad("unreadable code line");
     const auto code = number<uint32_t>(f[1]);
     if (!code) return bad("unreadable code line");
-    map_.codes_[*code] = f[2];
+    map_.codes_[*code] = text(f[2]);
     return true;
   }
 
@@ -211,7 +254,8 @@ class MapReader {
     for (Variable& v : map_.variables_)
       for (size_t i = 0; i < map_.blocks_.size(); ++i) {
         const BlockInstance& b = map_.blocks_[i];
-        if (v.offset >= b.offset && v.offset < b.offset + b.size && v.name.rfind(b.name + ".", 0) == 0)
+        if (v.offset >= b.offset && v.offset < b.offset + b.size && v.name.size() > b.name.size() &&
+            v.name[b.name.size()] == '.' && v.name.compare(0, b.name.size(), b.name) == 0)
           v.block = static_cast<int>(i);
       }
     if (map_.variables_.empty()) {
@@ -226,11 +270,11 @@ class MapReader {
   VariableMap map_;
   int line_number_ = 0;
   bool header_ = false;
-  std::set<std::string> names_;  // declared so far
+  Fields fields_;  // the current line's, reused from line to line
 };
 
 std::optional<VariableMap> VariableMap::load(const std::string& path, std::string& error) {
-  const auto text = read_whole_file(path);
+  const auto text = read_map_text(path);
   if (!text) {
     error = "cannot read the variable map " + path;
     return std::nullopt;

@@ -51,8 +51,7 @@ const Variable* VariableMap::find(const std::string& name) const {
 }
 
 const Variable* VariableMap::at(uint32_t offset) const {
-  const auto it = by_offset_.find(offset);
-  return it == by_offset_.end() ? nullptr : &variables_[it->second];
+  return offset < by_offset_.size() && by_offset_[offset] >= 0 ? &variables_[by_offset_[offset]] : nullptr;
 }
 
 const BlockInstance* VariableMap::block_containing(uint32_t offset) const {
@@ -74,8 +73,8 @@ std::string VariableMap::local_name(const Variable& v) const {
 }
 
 const ElementInfo* VariableMap::element_at(uint32_t offset) const {
-  const auto it = element_by_offset_.find(offset);
-  return it == element_by_offset_.end() ? nullptr : &elements_[it->second];
+  return offset < element_by_offset_.size() && element_by_offset_[offset] >= 0 ? &elements_[element_by_offset_[offset]]
+                                                                               : nullptr;
 }
 
 const OutputCopy* VariableMap::copy_of(const Variable& v) const {

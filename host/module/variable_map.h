@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qvsim {
@@ -106,9 +107,10 @@ class VariableMap {
   std::map<std::string, std::vector<OutputCopy>> copies_;  // by record type
   std::map<std::string, std::vector<StatusBit>> bits_;     // by record type
   std::map<std::pair<std::string, std::string>, std::string> selectors_, divisors_;  // by record, result
-  std::map<std::string, size_t> by_name_;
-  std::map<uint32_t, size_t> by_offset_;  // innermost variable per offset
-  std::map<uint32_t, size_t> element_by_offset_;
+  std::unordered_map<std::string, int32_t> by_name_;
+  // By instance-data offset, -1 where none: the innermost variable that
+  // starts there, the element whose field starts there.
+  std::vector<int32_t> by_offset_, element_by_offset_;
   std::map<uint32_t, std::string> codes_;
   uint32_t data_size_ = 0;
 };

@@ -33,7 +33,10 @@ int run(int argc, char** argv) {
   constexpr int kBad = static_cast<int>(ExitStatus::BadInput);
   RunOptions o;
   if (const auto end = read_run_options(argc, argv, o)) return *end;
-  Loaded loaded;
+  // The map and the module last until the process ends, which frees them
+  // at once: nothing is torn down piece by piece on the way out.
+  static Loaded* const kept = new Loaded;
+  Loaded& loaded = *kept;
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
   const VariableMap& map = *loaded.map;
   LoadedModule& module = *loaded.module;

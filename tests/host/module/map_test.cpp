@@ -1,5 +1,6 @@
 // The variable map as qvsim reads it: what it says of the program's names,
 // and damaged or foreign maps refused at their line.
+#include <filesystem>
 #include <fstream>
 
 #include "module_fixture.h"
@@ -46,6 +47,55 @@ TEST_F(Host, TheMapSaysWhoWritesEveryNameAndFromWhat) {
   EXPECT_EQ(map().elements().front().name, "RAW_I_1B0");
 }
 
+// Every lookup of the module's own map finds the row it was read from.
+TEST_F(Host, EveryNameOffsetAndElementLooksUpItsOwnRow) {
+  for (const qvsim::Variable& v : map().variables()) {
+    EXPECT_EQ(map().find(v.name), &v);
+    ASSERT_NE(map().at(v.offset), nullptr) << v.name;
+    EXPECT_EQ(map().at(v.offset)->offset, v.offset) << v.name;
+  }
+  for (const qvsim::ElementInfo& e : map().elements()) EXPECT_EQ(map().element_at(e.offset)->offset, e.offset);
+  EXPECT_EQ(map().at(map().data_size()), nullptr);
+  EXPECT_EQ(map().at(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(map().element_at(map().data_size()), nullptr);
+}
+
+// A small map with Windows line ends, comments, nested rows, a name that only
+// starts like a block's, and no line end after its last line.
+TEST_F(Host, ASmallMapIsReadFieldByField) {
+  const std::string text =
+      "# a comment\r\nqvmap\t3\t64\r\n"
+      "block\t0x010\t16\tAiR\tAI_01\t7\tRAW_02,RAW_06\r\n"
+      "var\t0x010\t2\tINT\tAI_01.RAW\tinput\t0x7\traw counts\tRAW_02 -> AI_01.RAW\r\n"
+      "var\t0x014\t4\tREAL\tAI_01.VALUE\tresult\t0x41C80000\tpercent\t-\r\n"
+      "var\t0x014\t1\tBOOL\tAI_01.VALUE.B\tinternal\t0x0\t-\t-\n"
+      "var\t0x030\t1\tBOOL\tAI_010\thost\t0x1\t-\t-\n"
+      "element\t12\t0x014\tAI_01.VALUE\n"
+      "copy\tAiR\tVALUE\tVALUE_SEL\tnegated\n"
+      "status\tAiR\t0x08\t1\twire break\n"
+      "code\t12\tLIMIT";
+  std::string error;
+  const auto m = qvsim::VariableMap::parse(text, "small.vars", error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_EQ(m->variables().size(), 4u);
+  const qvsim::Variable& raw = *m->find("AI_01.RAW");
+  EXPECT_EQ(raw.offset, 0x10u);
+  EXPECT_EQ(raw.type, qvsim::VarType::Int);
+  EXPECT_EQ(raw.initial, 7u);
+  EXPECT_EQ(raw.meaning, "raw counts");
+  EXPECT_EQ(raw.feeds, "RAW_02 -> AI_01.RAW");
+  EXPECT_EQ(m->local_name(raw), "RAW");
+  EXPECT_EQ(m->find("AI_01.VALUE")->feeds, "");                    // "-" is none
+  EXPECT_EQ(m->at(0x14)->name, "AI_01.VALUE.B");                    // the later row is the inner one
+  EXPECT_EQ(m->block_of(*m->find("AI_010")), nullptr);              // only starts like AI_01
+  EXPECT_EQ(m->blocks().at(0).hosts, (std::vector<std::string>{"RAW_02", "RAW_06"}));
+  EXPECT_EQ(m->element_at(0x14)->name, "AI_01.VALUE");
+  EXPECT_EQ(m->element_at(0x10), nullptr);
+  EXPECT_TRUE(m->copy_of(*m->find("AI_01.VALUE"))->negated);
+  EXPECT_EQ(m->status_bits("AiR")->at(0).meaning, "wire break");
+  EXPECT_EQ(m->code_name(12), "LIMIT");
+}
+
 TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "not a variable map (it is empty)"},
@@ -59,12 +109,22 @@ TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
        ":3: the name X is declared twice"},
       {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\tnobody\t0x0\t-\t-\n", ":2: unreadable var line"},
       {"qvmap\t3\t2944\nthing\t1\n", ":2: unknown line kind 'thing'"},
+      {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\n", ":2: a var line has 9 fields, this one 8"},
+      {"qvmap\t3\t2944\nelement\t12\t0xB80\tX\n", ":2: unreadable element line"},
+      {"qvmap\t3\t2944\r\n# fine\r\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\t\r\n", ":3: a var line has 9 fields, this one 10"},
   };
   for (const auto& [text, says] : cases) {
     const std::string path = file("damaged.vars", text);
     std::string error;
     EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << text;
     EXPECT_NE(error.find(says), std::string::npos) << error;
+  }  // A folder (an empty stream on some systems, none on others) and a file
+  // that is not there: refused, with their names.
+  const std::string folder = std::filesystem::path(file("in_a_folder.vars", "")).parent_path().string();
+  for (const std::string& path : {folder, folder + "/missing.vars"}) {
+    std::string error;
+    EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
   }
 }
 
