@@ -12,6 +12,7 @@
 //   echo TEXT
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,5 +86,14 @@ std::optional<Scenario> parse_scenario(const std::string& path, const VariableMa
 // The same for a scenario's text (when text is not null), path naming it.
 std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
                                             const ParseOptions& options, std::vector<std::string>& errors);
+// The same with the texts of some files given (an editor's unsaved ones),
+// keyed by their lexically normal paths: path and any file it includes are
+// read from there when they are given, from disk otherwise.
+std::optional<Scenario> parse_scenario_texts(const std::string& path, const std::map<std::string, std::string>& texts,
+                                             const VariableMap& map, const ParseOptions& options,
+                                             std::vector<std::string>& errors);
+
+// Every word a line may start with: the commands, repeat, end and include.
+std::vector<std::string> command_words();
 
 }  // namespace qvsim

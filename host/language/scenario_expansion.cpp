@@ -1,5 +1,6 @@
 // The expansion of a scenario file's lines: repeat blocks copied and
 // included files read in their place, within their limits.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@ namespace qvsim::reading {
 
 bool FileReader::read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                            std::vector<Command>& out) {
+  if (texts_) {
+    const auto given = texts_->find(std::filesystem::path(path).lexically_normal().string());
+    if (given != texts_->end()) return read_source(path, given->second, params, origin, depth, out);
+  }
   std::string text, why;
   if (!read_text(path, text, why)) {
     note(path + ": " + why + origin);

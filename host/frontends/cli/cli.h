@@ -11,6 +11,7 @@ int vars(int argc, char** argv);  // qvsim vars
 int coverage(int argc, char** argv);  // qvsim coverage
 int serve(int argc, char** argv);     // qvsim serve
 int dap(int argc, char** argv);       // qvsim dap
+int lsp(int argc, char** argv);       // qvsim lsp
 
 // qvsim run -j: the files, every one checked already, in worker processes;
 // returns the run's exit status.

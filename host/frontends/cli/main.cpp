@@ -20,6 +20,7 @@ const char* kUsage =
     "  coverage merge  merge element coverage reports\n"
     "  serve           serve the program's data over Modbus TCP (panels, plant models)\n"
     "  dap             a debug adapter for an editor: step through scenarios and cycles\n"
+    "  lsp             a language server for an editor: scenario mistakes as you type\n"
     "\n"
     "Write 'qvsim COMMAND --help' for a command's options.\n";
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   if (command == "run") return qvsim::cli::run(argc - 2, argv + 2);
   if (command == "vars") return qvsim::cli::vars(argc - 2, argv + 2);
   if (command == "dap") return qvsim::cli::dap(argc - 2, argv + 2);
+  if (command == "lsp") return qvsim::cli::lsp(argc - 2, argv + 2);
   if (command == "serve") return qvsim::cli::serve(argc - 2, argv + 2);
   if (command == "coverage") return qvsim::cli::coverage(argc - 2, argv + 2);
   std::fprintf(stderr, "qvsim: unknown command '%s'\n\n%s", command.c_str(), kUsage);

@@ -1,0 +1,68 @@
+#include "lsp_uri.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace qvsim::lsp {
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool has_drive(const std::string& p, size_t at) {
+  return p.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(p[at])) && p[at + 1] == ':';
+}
+
+}  // namespace
+
+std::string normal_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p(path);
+  if (!p.is_absolute() && !has_drive(path, 0)) p = std::filesystem::absolute(p, ec);
+  return p.lexically_normal().generic_string();
+}
+
+std::optional<std::string> path_of_uri(const std::string& uri) {
+  const std::string scheme = "file://";
+  if (uri.size() < scheme.size() || uri.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+  std::string rest = uri.substr(scheme.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string authority = rest.substr(0, slash);
+  if (!authority.empty() && authority != "localhost") return std::nullopt;  // a file on another host
+  std::string path;
+  for (size_t i = slash; i < rest.size(); ++i) {
+    if (rest[i] == '?' || rest[i] == '#') break;
+    if (rest[i] == '%' && i + 2 < rest.size() && hex_digit(rest[i + 1]) >= 0 && hex_digit(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hex_digit(rest[i + 1]) * 16 + hex_digit(rest[i + 2]));
+      i += 2;
+    } else if (rest[i] == '%') {
+      return std::nullopt;
+    } else {
+      path += rest[i];
+    }
+  }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  if (has_drive(path, 1)) path.erase(0, 1);  // "/c:/x" is "c:/x"
+  return std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+std::string uri_of_path(const std::string& path) {
+  std::string p = std::filesystem::path(path).generic_string();
+  if (has_drive(p, 0)) p = "/" + p;
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (char c : p) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') out += c;
+    else out += {'%', kHex[b >> 4], kHex[b & 15]};
+  }
+  return out;
+}
+
+}  // namespace qvsim::lsp
