@@ -1,5 +1,6 @@
 #include "lsp_diagnostics.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "lsp_uri.h"
@@ -12,8 +13,11 @@ namespace {
 
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
-// Whether word stands in text as a whole word (not inside a longer name).
+// Whether word stands in text as a whole word (not inside a longer name);
+// a word without a letter or digit ("=", "==") is not looked for.
 bool mentions(const std::string& text, const std::string& word) {
+  if (std::none_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return false;
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
     const bool before = at == 0 || !name_char(text[at - 1]);
     const bool after = at + word.size() >= text.size() || !name_char(text[at + word.size()]);
