@@ -27,10 +27,11 @@ class Items {
     const json start{{"line", n}, {"character", d.text.column_at(n, begin)}};
     range_ = {{"start", start}, {"end", {{"line", n}, {"character", d.text.column_at(n, end)}}}};
   }
-  void add(const std::string& label, int kind, const std::string& detail, const std::string& doc = "") {
+  // A name's documentation comes when the editor resolves its item.
+  void add(const std::string& label, int kind, const std::string& detail, bool is_name = false) {
     json item{{"label", label}, {"kind", kind}, {"textEdit", {{"range", range_}, {"newText", label}}}};
     if (!detail.empty()) item["detail"] = detail;
-    if (!doc.empty()) item["documentation"] = {{"kind", "markdown"}, {"value", doc}};
+    if (is_name) item["data"] = {{"name", label}};
     items_.push_back(std::move(item));
   }
   json list() const { return {{"isIncomplete", false}, {"items", items_}}; }
@@ -41,9 +42,9 @@ class Items {
 };
 
 template <class Keep>
-void names(Items& out, const VariableMap& map, Keep keep) {
-  for (const Variable& v : map.variables())
-    if (keep(v)) out.add(v.name, kVariable, detail_of(map, v), describe(map, v));
+void names(Items& out, const Workspace& w, Keep keep) {
+  for (const Variable& v : w.map()->variables())
+    if (keep(v)) out.add(v.name, kVariable, detail_of(*w.map(), v), true);
 }
 
 void values(Items& out, const VariableMap& map, const Variable* v) {
@@ -124,13 +125,23 @@ void fill(Items& out, const Workspace& w, const Document& d, size_t n, const Con
   }
   if (!map) return;
   std::string why;
-  if (c.slot == Slot::HostName) names(out, *map, [](const Variable& v) { return v.role == Role::Host; });
-  if (c.slot == Slot::ForceName) names(out, *map, [&](const Variable& v) { return force_point(*map, v, why).has_value(); });
-  if (c.slot == Slot::Name) names(out, *map, [](const Variable&) { return true; });
+  if (c.slot == Slot::HostName) names(out, w, [](const Variable& v) { return v.role == Role::Host; });
+  if (c.slot == Slot::ForceName) names(out, w, [&](const Variable& v) { return force_point(*map, v, why).has_value(); });
+  if (c.slot == Slot::Name) names(out, w, [](const Variable&) { return true; });
   if (c.slot == Slot::Value) values(out, *map, c.var);
 }
 
 }  // namespace
+
+json resolve(const Workspace& w, json item) {
+  if (!item.is_object()) return item;
+  const auto data = item.find("data");
+  if (data == item.end() || !data->is_object() || !data->contains("name") || !(*data)["name"].is_string() || !w.map())
+    return item;
+  if (const Variable* v = w.map()->find((*data)["name"].get<std::string>()))
+    item["documentation"] = {{"kind", "markdown"}, {"value", w.description(*v)}};
+  return item;
+}
 
 json complete(const Workspace& w, const Document& d, size_t n, size_t byte) {
   size_t comment = 0;

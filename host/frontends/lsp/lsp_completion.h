@@ -15,5 +15,7 @@ namespace qvsim::lsp {
 
 // The protocol's CompletionList for the cursor at byte of line n.
 nlohmann::json complete(const Workspace& w, const Document& d, size_t n, size_t byte);
+// completionItem/resolve: a name's item with its documentation (hover's text).
+nlohmann::json resolve(const Workspace& w, nlohmann::json item);
 
 }  // namespace qvsim::lsp

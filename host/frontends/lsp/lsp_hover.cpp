@@ -59,8 +59,8 @@ json hover(const Workspace& w, const Document& d, size_t n, size_t byte) {
   const VariableMap* map = w.map();
   const Word name = name_at(line, byte);
   if (k == 0) text = command_help(shown.text);
-  else if (map && map->find(shown.text)) text = describe(*map, *map->find(shown.text));
-  else if (map && map->find(name.text)) text = describe(*map, *map->find(name.text)), shown = name;  // A==B
+  else if (map && map->find(shown.text)) text = w.description(*map->find(shown.text));
+  else if (map && map->find(name.text)) text = w.description(*map->find(name.text)), shown = name;  // A==B
   else if (map) text = about_word(w, d, n, words, k);
   if (text.empty()) return nullptr;
   const json range{{"start", {{"line", n}, {"character", d.text.column_at(n, shown.begin)}}},

@@ -16,7 +16,7 @@ using nlohmann::json;
 json capabilities() {
   return {{"positionEncoding", "utf-16"},
           {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
-          {"completionProvider", {{"triggerCharacters", {" ", "."}}}},
+          {"completionProvider", {{"triggerCharacters", {" ", "."}}, {"resolveProvider", true}}},
           {"hoverProvider", true},
           {"definitionProvider", true},
           {"documentSymbolProvider", true},
@@ -91,6 +91,7 @@ void LspServer::request(const json& id, const std::string& method, const json& p
     state_ = ShutDown;
     return reply(id, nullptr);
   }
+  if (method == "completionItem/resolve") return reply(id, resolve(workspace_, params));
   reply(id, text_request(method, params));
 }
 

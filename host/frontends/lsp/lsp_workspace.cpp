@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "lsp_names.h"
 #include "values.h"
 
 namespace qvsim::lsp {
@@ -10,7 +11,10 @@ void Workspace::load_map(const std::string& module_path, const std::string& map_
   const std::string path =
       map_path.empty() ? std::filesystem::path(module_path).replace_extension(".vars").string() : map_path;
   map_ = VariableMap::load(path, map_error_);
-  if (map_) map_error_.clear();
+  descriptions_.clear();
+  if (!map_) return;
+  map_error_.clear();
+  for (const Variable& v : map_->variables()) descriptions_.push_back(describe(*map_, v));
 }
 
 Document& Workspace::open(const std::string& uri, const std::string& path, std::string text, int64_t version) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lsp_text.h"
 #include "variable_map.h"
@@ -27,6 +28,9 @@ class Workspace {
   // the default one beside qvsim). The error is kept for the diagnostics.
   void load_map(const std::string& module_path, const std::string& map_path);
   const VariableMap* map() const { return map_ ? &*map_ : nullptr; }
+  // A name's description for hover and completion (lsp_names.h), made once
+  // when the map is loaded: completion offers up to every name at once.
+  const std::string& description(const Variable& v) const { return descriptions_[&v - map_->variables().data()]; }
   const std::string& map_error() const { return map_error_; }
 
   void set_root(std::string root) { root_ = std::move(root); }
@@ -47,6 +51,7 @@ class Workspace {
  private:
   std::optional<VariableMap> map_;
   std::string map_error_;
+  std::vector<std::string> descriptions_;
   std::string root_;
   std::map<std::string, Document> docs_;  // by URI
   std::map<std::string, std::string> texts_;

@@ -143,6 +143,9 @@ describe("qvsim lsp with the protocol client", function () {
     assert.deepEqual((await labels(3, 4)).slice(0, 3), ["100ms", "200ms", "500ms"]);
     const set = (await server.conn.sendRequest(lsp.CompletionRequest.type, server.at(file, 0, 4))).items.find((i) => i.label === "RAW_06");
     assert.equal(set.detail, "UINT host counts");
+    const resolved = await server.conn.sendRequest(lsp.CompletionResolveRequest.type, set);
+    assert.match(resolved.documentation.value, /^\*\*RAW_06\*\* `UINT` host/);
+    assert.match(resolved.documentation.value, /force: forced before every cycle/);
   });
 
   it("hovers a status value with its bits, a name with its role and force point, a duration in cycles and ticks", async () => {
