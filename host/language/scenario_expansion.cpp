@@ -11,7 +11,7 @@ namespace qvsim::reading {
 bool FileReader::read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                            std::vector<Command>& out) {
   if (texts_) {
-    const auto given = texts_->find(std::filesystem::path(path).lexically_normal().string());
+    const auto given = texts_->find(std::filesystem::path(path).lexically_normal().generic_string());
     if (given != texts_->end()) return read_source(path, given->second, params, origin, depth, out);
   }
   std::string text, why;

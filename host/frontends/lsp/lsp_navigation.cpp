@@ -121,7 +121,8 @@ json references(const Workspace& w, const Document& d, size_t n, size_t byte) {
   std::error_code ec;
   if (w.root().empty()) return out;
   fs::recursive_directory_iterator it(w.root(), fs::directory_options::skip_permission_denied, ec), end;
-  for (size_t files = 0; !ec && it != end && files < kMaxFiles; it.increment(ec)) {
+  size_t entries = 0;
+  for (size_t files = 0; !ec && it != end && files < kMaxFiles && ++entries <= kMaxEntries; it.increment(ec)) {
     if (it->is_directory(ec)) {
       if (skipped_folder(it->path())) it.disable_recursion_pending();
       continue;

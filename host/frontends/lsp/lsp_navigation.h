@@ -17,9 +17,11 @@ nlohmann::json definition(const Workspace& w, const Document& d, size_t n, size_
 nlohmann::json symbols(const Document& d);
 // Location[] of every use of the map's name at the cursor: the open
 // documents, and the .qvs files under the workspace folder (hidden folders,
-// node_modules and build left out; at most kMaxFiles files).
+// node_modules and build left out; at most kMaxFiles scenario files among
+// the first kMaxEntries files and folders).
 nlohmann::json references(const Workspace& w, const Document& d, size_t n, size_t byte);
 
 inline constexpr size_t kMaxFiles = 5000;
+inline constexpr size_t kMaxEntries = 200000;
 
 }  // namespace qvsim::lsp

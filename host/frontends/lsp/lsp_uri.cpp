@@ -53,8 +53,14 @@ std::optional<std::string> path_of_uri(const std::string& uri) {
 }
 
 std::string uri_of_path(const std::string& path) {
-  std::string p = std::filesystem::path(path).generic_string();
-  if (has_drive(p, 0)) p = "/" + p;
+  // The bytes as they are, no conversion through a code page; a drive
+  // letter's path with its separators as a URI writes them.
+  std::string p = path;
+  if (has_drive(p, 0)) {
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    p = "/" + p;
+  }
   static const char* kHex = "0123456789ABCDEF";
   std::string out = "file://";
   for (char c : p) {
