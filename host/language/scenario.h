@@ -87,8 +87,8 @@ std::optional<Scenario> parse_scenario(const std::string& path, const VariableMa
 std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
                                             const ParseOptions& options, std::vector<std::string>& errors);
 // The same with the texts of some files given (an editor's unsaved ones),
-// keyed by their lexically normal paths with forward slashes (generic): path
-// and any file it includes are
+// keyed by their normal_path_text (path_text.h): path and any file it
+// includes are
 // read from there when they are given, from disk otherwise.
 std::optional<Scenario> parse_scenario_texts(const std::string& path, const std::map<std::string, std::string>& texts,
                                              const VariableMap& map, const ParseOptions& options,

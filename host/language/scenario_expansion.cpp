@@ -1,9 +1,9 @@
 // The expansion of a scenario file's lines: repeat blocks copied and
 // included files read in their place, within their limits.
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "path_text.h"
 #include "scenario_reader.h"
 
 namespace qvsim::reading {
@@ -11,7 +11,7 @@ namespace qvsim::reading {
 bool FileReader::read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                            std::vector<Command>& out) {
   if (texts_) {
-    const auto given = texts_->find(std::filesystem::path(path).lexically_normal().generic_string());
+    const auto given = texts_->find(normal_path_text(path));
     if (given != texts_->end()) return read_source(path, given->second, params, origin, depth, out);
   }
   std::string text, why;

@@ -55,7 +55,7 @@ class FileReader {
   FileReader(const VariableMap& map, std::vector<std::string>& errors, Scenario& s) : map_(map), errors_(errors), s_(s) {}
 
   // Texts to read in place of some files (an editor's unsaved ones), by
-  // their lexically normal generic paths; null reads every file from disk.
+  // their normal_path_text (path_text.h); null reads every file from disk.
   void use_texts(const std::map<std::string, std::string>* texts) { texts_ = texts; }
 
   void fail(const Line& at, const std::string& message) { note(at.where() + ": " + message + at.origin); }

@@ -29,12 +29,22 @@ class Items {
   }
   // A name's documentation comes when the editor resolves its item.
   void add(const std::string& label, int kind, const std::string& detail, bool is_name = false) {
-    json item{{"label", label}, {"kind", kind}, {"textEdit", {{"range", range_}, {"newText", label}}}};
+    json item = json::object();  // built member by member: an initializer list copies every level
+    item["label"] = label;
+    item["kind"] = kind;
+    json& edit = item["textEdit"];
+    edit["range"] = range_;
+    edit["newText"] = label;
     if (!detail.empty()) item["detail"] = detail;
-    if (is_name) item["data"] = {{"name", label}};
+    if (is_name) item["data"]["name"] = label;
     items_.push_back(std::move(item));
   }
-  json list() const { return {{"isIncomplete", false}, {"items", items_}}; }
+  json list() {
+    json out = json::object();
+    out["isIncomplete"] = false;
+    out["items"] = std::move(items_);
+    return out;
+  }
 
  private:
   json range_;

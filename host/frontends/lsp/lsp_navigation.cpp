@@ -28,9 +28,8 @@ std::string uri_for(const Workspace& w, const std::string& path) {
 
 // A path as an include line names it: beside the document unless absolute.
 std::string named_path(const Document& d, const std::string& named) {
-  const fs::path p(named);
-  if (p.is_absolute() || named[0] == '/' || named[0] == '\\') return normal_path(named);
-  return normal_path((fs::path(d.path).parent_path() / p).string());
+  if (named[0] == '/' || named[0] == '\\' || (named.size() > 1 && named[1] == ':')) return normal_path(named);
+  return normal_path(d.path.substr(0, d.path.rfind('/') + 1) + named);
 }
 
 json snapshot_of(const Document& d, size_t n, const std::string& name) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "path_text.h"
+
 namespace qvsim::lsp {
 
 namespace {
@@ -14,17 +16,15 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool has_drive(const std::string& p, size_t at) {
-  return p.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(p[at])) && p[at + 1] == ':';
-}
+bool has_drive(const std::string& p, size_t at) { return has_drive_letter(p, at); }
 
 }  // namespace
 
 std::string normal_path(const std::string& path) {
+  const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) || has_drive(path, 0);
   std::error_code ec;
-  std::filesystem::path p(path);
-  if (!p.is_absolute() && !has_drive(path, 0)) p = std::filesystem::absolute(p, ec);
-  return p.lexically_normal().generic_string();
+  if (absolute) return normal_path_text(path);
+  return normal_path_text(std::filesystem::current_path(ec).generic_string() + "/" + path);
 }
 
 std::optional<std::string> path_of_uri(const std::string& uri) {
@@ -49,7 +49,7 @@ std::optional<std::string> path_of_uri(const std::string& uri) {
   }
   if (path.find('\0') != std::string::npos) return std::nullopt;
   if (has_drive(path, 1)) path.erase(0, 1);  // "/c:/x" is "c:/x"
-  return std::filesystem::path(path).lexically_normal().generic_string();
+  return normal_path_text(path);
 }
 
 std::string uri_of_path(const std::string& path) {

@@ -50,6 +50,11 @@ TEST(LspUri, FileUrisBecomePathsAndBack) {
   for (const char* path : {"/home/a b/x#1%.qvs", "/tmp/Prüfung.qvs", "c:/work/x.qvs"})
     EXPECT_EQ(path_of_uri(qvsim::lsp::uri_of_path(path)), path) << path;
   EXPECT_EQ(qvsim::lsp::uri_of_path("c:/work/x.qvs"), "file:///c%3A/work/x.qvs");
+  // Keys made from the text itself, the same on every platform.
+  const struct { const char* path, *normal; } keys[] = {
+      {"c:\\a\\..\\parts/./b.qvs", "c:/parts/b.qvs"}, {"/a/../../b.qvs", "/b.qvs"}, {"/a/b\\c.qvs", "/a/b\\c.qvs"},
+      {"/tmp/Prüfung/../x.qvs", "/tmp/x.qvs"}, {"c:/..", "c:/"}};
+  for (const auto& k : keys) EXPECT_EQ(qvsim::lsp::normal_path(k.path), k.normal) << k.path;
 }
 
 TEST(LspDiagnostics, PlacesOfTheReadersMessages) {
