@@ -17,7 +17,7 @@ local clients = {}  -- a language server per root folder
 -- The server's initializationOptions: only what the user set.
 local function init_options(opts)
   local o = {}
-  for _, key in ipairs({ "qvsim", "module", "map" }) do
+  for _, key in ipairs({ "qvsim", "module", "map" }) do  -- as the server reads them
     if opts[key] then o[key] = opts[key] end
   end
   return o

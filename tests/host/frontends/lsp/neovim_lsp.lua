@@ -1,7 +1,8 @@
 -- Debian's Neovim (0.7) with its built-in LSP client, configured by
 -- editors/nvim/ as a user would: every broken scenario is opened, and the
 -- diagnostics Neovim holds must read as qvsim run's messages; then
--- completion after "set " must offer exactly the host variables.
+-- completion after "set " must offer exactly the host variables; and the
+-- debug adapter is configured for nvim-dap.
 --
 --   QVSIM=qvsim QV_NVIM_CONFIG=editors/nvim BROKEN=broken \
 --     nvim --headless -n -i NONE -u neovim_lsp.lua
@@ -13,7 +14,22 @@ local function fail(why)
 end
 
 vim.opt.runtimepath:prepend(os.getenv("QV_NVIM_CONFIG"))
+-- A stand-in for nvim-dap that keeps what it is given (nvim-dap itself is
+-- not part of the test).
+local dap = { adapters = {}, configurations = {} }
+package.loaded["dap"] = dap
 require("qvsim").setup({ qvsim = QVSIM })
+
+-- The debug adapter's configuration, as the README's block sets it up.
+local function check_dap()
+  local c = (dap.configurations.qvs or {})[1]
+  local adapter = c and dap.adapters[c.type]
+  if not adapter or adapter.type ~= "executable" or adapter.command ~= QVSIM or adapter.args[1] ~= "dap" then
+    return fail("no executable adapter running qvsim dap for the qvs file type")
+  end
+  if c.request ~= "launch" or c.program ~= "${file}" then return fail("the configuration does not launch the file") end
+  return true
+end
 
 -- What qvsim run says of a file, line by line.
 local function run_mistakes(file)
@@ -80,6 +96,7 @@ local function check_completion()
 end
 
 local function check()
+  if not check_dap() then return end
   local files = check_diagnostics()
   if not files then return end
   local hosts = check_completion()
