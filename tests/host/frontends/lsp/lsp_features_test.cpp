@@ -12,6 +12,7 @@
 #include "lsp_completion.h"
 #include "lsp_context.h"
 #include "lsp_hover.h"
+#include "lsp_uri.h"
 #include "scenario.h"
 
 namespace qvtest {
@@ -23,9 +24,9 @@ using qvsim::lsp::Workspace;
 struct Fixture {
   Workspace w;
   Document* d = nullptr;
-  explicit Fixture(const std::string& text) {
+  explicit Fixture(const std::string& text, const std::string& path = "/tmp/x.qvs") {
     w.load_map(QV_MODULE_PATH, QV_MAP_PATH);
-    d = &w.open("file:///tmp/x.qvs", "/tmp/x.qvs", text, 1);
+    d = &w.open("file://" + path, path, text, 1);
   }
   std::vector<std::string> labels(size_t line, size_t column) {
     std::vector<std::string> out;
@@ -63,6 +64,16 @@ TEST(LspCompletion, EachPlaceOffersWhatFitsThere) {
   EXPECT_EQ(f.labels(9, 8), (std::vector<std::string>{"armed"}));
   EXPECT_TRUE(f.labels(10, 8).empty()) << "in a comment";
   EXPECT_TRUE(has(f.labels(0, 0), "include") && has(f.labels(0, 0), "repeat"));
+}
+
+TEST(LspCompletion, IncludeAndPlayOfferTheFilesBesideTheScenario) {
+  Fixture f("include \ninclude parts/\nplay \n", qvsim::lsp::normal_path(QV_SCENARIO_DIR "/new.qvs"));
+  const auto here = f.labels(0, 8);
+  EXPECT_TRUE(has(here, "calibration_sweep.qvs") && has(here, "parts/"));
+  EXPECT_EQ(f.labels(1, 14), (std::vector<std::string>{"parts/calibration_point.qvs"}));
+  for (const std::string& offered : f.labels(2, 5))
+    EXPECT_TRUE(offered.back() == '/' || offered.substr(offered.size() - 4) == ".csv") << offered;
+  EXPECT_FALSE(has(f.labels(2, 5), "calibration_sweep.qvs")) << "play takes tables";
 }
 
 TEST(LspCompletion, EveryLineStartTheReaderTakesIsExplained) {
