@@ -123,6 +123,9 @@ describe("qvsim lsp with the protocol client", function () {
     const fixedPart = fs.readFileSync(part, "utf8").replace("STATUSS", "STATUS");
     await server.diagnostics(uri(main), () => server.open(part, fixedPart));
     assert.deepEqual(server.published.get(uri(main)), []);
+    const reopened = await server.diagnostics(uri(main), () =>
+      server.conn.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: { uri: uri(part) } }));
+    assert.equal(reopened.length, 1, "closed unsaved: the file on disk is read again");
     const broken = await server.change(main, "set RAW_06 = 2234\nrun 150ms\n");
     assert.deepEqual(broken.map((d) => d.message),
       ["run 150ms is not a whole number of cycles at a period of 100ms; write 100ms (1 cycle) or 200ms (2 cycles)"]);
