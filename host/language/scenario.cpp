@@ -16,7 +16,8 @@ namespace {
 
 std::optional<Scenario> parse_with(const std::string& path, const std::string* text,
                                    const std::map<std::string, std::string>* texts, const VariableMap& map,
-                                   const ParseOptions& options, std::vector<std::string>& errors) {
+                                   const ParseOptions& options, std::vector<std::string>& errors,
+                                   std::vector<std::string>* files_read) {
   Scenario s{path, {}, {}};
   const size_t errors_before = errors.size();
   reading::FileReader reader(map, errors, s);
@@ -24,6 +25,7 @@ std::optional<Scenario> parse_with(const std::string& path, const std::string* t
   const bool ok = text ? reader.read_source(path, *text, {}, "", 0, s.commands)
                        : reader.read_file(path, {}, "", 0, s.commands);
   reading::check(s, map, options, errors);  // on what could be read, so that one run shows every mistake
+  if (files_read) *files_read = s.files;
   // In the order of the files' lines: "path:line: ...".
   auto line_of = [](const std::string& e) {
     const size_t colon = e.find(':');
@@ -42,13 +44,13 @@ std::optional<Scenario> parse_with(const std::string& path, const std::string* t
 
 std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
                                             const ParseOptions& options, std::vector<std::string>& errors) {
-  return parse_with(path, text, nullptr, map, options, errors);
+  return parse_with(path, text, nullptr, map, options, errors, nullptr);
 }
 
 std::optional<Scenario> parse_scenario_texts(const std::string& path, const std::map<std::string, std::string>& texts,
                                              const VariableMap& map, const ParseOptions& options,
-                                             std::vector<std::string>& errors) {
-  return parse_with(path, nullptr, &texts, map, options, errors);
+                                             std::vector<std::string>& errors, std::vector<std::string>* files_read) {
+  return parse_with(path, nullptr, &texts, map, options, errors, files_read);
 }
 
 }  // namespace qvsim

@@ -108,7 +108,7 @@ std::pair<size_t, size_t> range_of(std::string_view line, const std::string& mes
   return {words.front().begin, words.back().end};
 }
 
-Diagnostics diagnose(const Workspace& w, const Document& d) {
+Diagnostics diagnose(const Workspace& w, const Document& d, std::set<std::string>* read) {
   Diagnostics out;
   out[d.path];  // the document's own list, empty when it reads well
   if (!w.map()) {
@@ -117,7 +117,10 @@ Diagnostics diagnose(const Workspace& w, const Document& d) {
   }
   std::vector<std::string> errors;
   const ParseOptions options{w.start_period(), 0, nullptr};
-  parse_scenario_texts(d.path, w.texts(), *w.map(), options, errors);
+  std::vector<std::string> files;
+  parse_scenario_texts(d.path, w.texts(), *w.map(), options, errors, &files);
+  if (read)
+    for (const std::string& f : files) read->insert(normal_path(f));
   Lines lines(w);
   for (const std::string& e : errors) {
     const Place p = place_of(e);

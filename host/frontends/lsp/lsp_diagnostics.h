@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct Diagnostic {
 // in that file (its message as qvsim run gives it after "file:line: ") and
 // on the document's include line (the whole line qvsim run prints).
 using Diagnostics = std::map<std::string, std::vector<Diagnostic>>;
-Diagnostics diagnose(const Workspace& w, const Document& d);
+// read, if given, gets the normal paths of the files the document names.
+Diagnostics diagnose(const Workspace& w, const Document& d, std::set<std::string>* read = nullptr);
 
 // Where a message of the reader is: "file:line: rest" (line 0 when there
 // is none: "file: cannot read the file").

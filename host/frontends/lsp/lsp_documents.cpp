@@ -1,6 +1,7 @@
 // The editor's documents: opened, changed (whole, or by ranges) and
-// closed; after each, the diagnostics of every open document, merged by
-// the file they lie in and sent for each file whose list changed.
+// closed; after each, the diagnostics of the documents it concerns (itself,
+// and those that include it) read again, merged by the file they lie in
+// and sent for each file whose list changed.
 #include <algorithm>
 #include <climits>
 
@@ -79,9 +80,19 @@ void LspServer::did_close(const json& params) {
 }
 
 void LspServer::publish(const std::string& changed_uri) {
-  std::map<std::string, json> now;  // by path
+  const std::string changed_path = path_for(changed_uri);
+  for (auto it = diagnosed_.begin(); it != diagnosed_.end();)
+    it = workspace_.find(it->first) ? std::next(it) : diagnosed_.erase(it);
   for (const auto& [uri, doc] : workspace_.documents()) {
-    for (const auto& [path, list] : diagnose(workspace_, doc)) {
+    const auto known = diagnosed_.find(uri);
+    if (known != diagnosed_.end() && doc.path != changed_path && !known->second.read.count(changed_path)) continue;
+    Diagnosed d;
+    d.found = diagnose(workspace_, doc, &d.read);
+    diagnosed_[uri] = std::move(d);
+  }
+  std::map<std::string, json> now;  // by path
+  for (const auto& [uri, diagnosed] : diagnosed_) {
+    for (const auto& [path, list] : diagnosed.found) {
       json& into = now.try_emplace(path, json::array()).first->second;
       for (const Diagnostic& d : list) {
         json j = to_json(workspace_, d);
@@ -91,7 +102,6 @@ void LspServer::publish(const std::string& changed_uri) {
   }
   for (const auto& [path, list] : published_)
     if (!now.count(path)) now[path] = json::array();  // no longer found: cleared
-  const std::string changed_path = path_for(changed_uri);
   for (const auto& [path, list] : now) {
     const auto last = published_.find(path);
     if (path != changed_path && last != published_.end() && last->second == list) continue;

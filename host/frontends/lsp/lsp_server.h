@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -52,6 +53,13 @@ class LspServer {
   DapChannel& channel_;
   std::string default_module_;
   Workspace workspace_;
+  // Each open document's diagnostics and the files it names, by URI: a
+  // change reads again the documents it concerns, not every open one.
+  struct Diagnosed {
+    Diagnostics found;
+    std::set<std::string> read;
+  };
+  std::map<std::string, Diagnosed> diagnosed_;
   std::map<std::string, json> published_;  // by path: the diagnostics last sent
   State state_ = Fresh;
   bool exited_ = false;
