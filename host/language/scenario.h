@@ -12,6 +12,7 @@
 //   echo TEXT
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,19 @@ std::optional<Scenario> parse_scenario(const std::string& path, const VariableMa
 // The same for a scenario's text (when text is not null), path naming it.
 std::optional<Scenario> parse_scenario_text(const std::string& path, const std::string* text, const VariableMap& map,
                                             const ParseOptions& options, std::vector<std::string>& errors);
+// The same with the texts of some files given (an editor's unsaved ones),
+// keyed by their normal_path_text (path_text.h): path and any file it
+// includes are
+// read from there when they are given, from disk otherwise.
+// files_read, if given, gets every file the scenario names (included,
+// played), read well or not: an editor re-reads the scenario when one changes.
+std::optional<Scenario> parse_scenario_texts(const std::string& path, const std::map<std::string, std::string>& texts,
+                                             const VariableMap& map, const ParseOptions& options,
+                                             std::vector<std::string>& errors,
+                                             std::vector<std::string>* files_read = nullptr);
+
+// Every word a line may start with: the commands, repeat, end and include.
+std::vector<std::string> command_words();
 
 // One command at a time, for commands that arrive one by one (qvsim
 // session): a text read without the order check, and the order check kept

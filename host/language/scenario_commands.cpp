@@ -330,3 +330,14 @@ std::optional<Command> FileReader::parse_command(const Line& l) {
 }
 
 }  // namespace qvsim::reading
+
+namespace qvsim {
+
+std::vector<std::string> command_words() {
+  std::vector<std::string> out;
+  for (const reading::CommandWord& c : reading::kCommands) out.emplace_back(c.word);
+  out.insert(out.end(), {"repeat", "end", "include"});  // read by the expansion
+  return out;
+}
+
+}  // namespace qvsim

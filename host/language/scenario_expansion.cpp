@@ -3,12 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "path_text.h"
 #include "scenario_reader.h"
 
 namespace qvsim::reading {
 
 bool FileReader::read_file(const std::string& path, const Params& params, const std::string& origin, int depth,
                            std::vector<Command>& out) {
+  if (texts_) {
+    const auto given = texts_->find(normal_path_text(path));
+    if (given != texts_->end()) return read_source(path, given->second, params, origin, depth, out);
+  }
   std::string text, why;
   if (!read_text(path, text, why)) {
     note(path + ": " + why + origin);

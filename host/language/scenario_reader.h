@@ -54,6 +54,10 @@ class FileReader {
  public:
   FileReader(const VariableMap& map, std::vector<std::string>& errors, Scenario& s) : map_(map), errors_(errors), s_(s) {}
 
+  // Texts to read in place of some files (an editor's unsaved ones), by
+  // their normal_path_text (path_text.h); null reads every file from disk.
+  void use_texts(const std::map<std::string, std::string>* texts) { texts_ = texts; }
+
   void fail(const Line& at, const std::string& message) { note(at.where() + ": " + message + at.origin); }
 
   // Every mistake up to a bound: a file included many times, each time
@@ -106,6 +110,7 @@ class FileReader {
   std::vector<std::string>& errors_;
   Scenario& s_;
   ExpansionLimits limits_;
+  const std::map<std::string, std::string>* texts_ = nullptr;
   size_t noted_ = 0;
   bool stop_ = false;  // a limit was reached: nothing more is read
 };

@@ -13,6 +13,7 @@ int serve(int argc, char** argv);     // qvsim serve
 int dap(int argc, char** argv);       // qvsim dap
 int session(int argc, char** argv);   // qvsim session
 int listing(int argc, char** argv);   // qvsim listing
+int lsp(int argc, char** argv);       // qvsim lsp
 
 // qvsim run -j: the files, every one checked already, in worker processes;
 // returns the run's exit status.

@@ -22,6 +22,7 @@ const char* kUsage =
     "  dap             a debug adapter for an editor: step through scenarios and cycles\n"
     "  session         one simulation driven by JSON lines (Python, pytest)\n"
     "  listing         the program body and its block types, one line per element\n"
+    "  lsp             a language server for an editor: scenario mistakes as you type\n"
     "\n"
     "Write 'qvsim COMMAND --help' for a command's options.\n";
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   if (command == "vars") return qvsim::cli::vars(argc - 2, argv + 2);
   if (command == "dap") return qvsim::cli::dap(argc - 2, argv + 2);
   if (command == "listing") return qvsim::cli::listing(argc - 2, argv + 2);
+  if (command == "lsp") return qvsim::cli::lsp(argc - 2, argv + 2);
   if (command == "serve") return qvsim::cli::serve(argc - 2, argv + 2);
   if (command == "session") return qvsim::cli::session(argc - 2, argv + 2);
   if (command == "coverage") return qvsim::cli::coverage(argc - 2, argv + 2);
