@@ -34,6 +34,23 @@ constexpr bool sound(const FunctionSlots& t) {
 static_assert(sound(kSlots), "each type code needs a slot of its own");
 
 bool is_function_code(uint32_t code) { return kSlots.code[slot(code)] == code; }
+
+// Hands a report to each listener in to. Most reports have one listener or
+// none: for those no loop, and no registers saved for one.
+__attribute__((noinline)) void tell_all_enter(const std::vector<Listener*>& to, const Element& e, uint32_t kind) {
+  for (Listener* l : to) l->on_enter(e, kind);
+}
+__attribute__((noinline)) void tell_all_exit(const std::vector<Listener*>& to, const Element& e) {
+  for (Listener* l : to) l->on_exit(e);
+}
+inline __attribute__((always_inline)) void tell_enter(const std::vector<Listener*>& to, const Element& e, uint32_t kind) {
+  if (to.size() == 1) to.front()->on_enter(e, kind);
+  else if (!to.empty()) tell_all_enter(to, e, kind);
+}
+inline __attribute__((always_inline)) void tell_exit(const std::vector<Listener*>& to, const Element& e) {
+  if (to.size() == 1) to.front()->on_exit(e);
+  else if (!to.empty()) tell_all_exit(to, e);
+}
 }  // namespace
 
 Dispatcher::Dispatcher(const LoadedModule& module) : data_(static_cast<const uint8_t*>(module.entry()->instanceData)) {
@@ -107,14 +124,14 @@ void QV_CDECL Dispatcher::on_enter(uint32_t code, void* pointer, uint32_t kind, 
     e.function = is_function_code(code);
     e.depth = d;
     self.depth_ = d + 1;
-    for (Listener* l : e.function ? self.entered_ : self.executed_) l->on_enter(e, kind);
+    tell_enter(e.function ? self.entered_ : self.executed_, e, kind);
     return;
   }
   const bool function = kind == 6 && is_function_code(code);
   const std::vector<Listener*>& to = kind != 6 ? self.reached_ : function ? self.entered_ : self.executed_;
   if (to.empty()) return;
   const Element e = self.make(code, pointer, kind);
-  for (Listener* l : to) l->on_enter(e, kind);
+  tell_enter(to, e, kind);
 }
 
 void QV_CDECL Dispatcher::on_exit(EpdbEntry*) {
@@ -124,7 +141,7 @@ void QV_CDECL Dispatcher::on_exit(EpdbEntry*) {
   self.depth_ = d - 1;
   Element& top = self.stack_[d - 1];
   top.function = is_function_code(top.code);  // the tracking sink leaves it out
-  for (Listener* l : self.exited_) l->on_exit(top);
+  tell_exit(self.exited_, top);
 }
 
 void QV_CDECL Dispatcher::track_enter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) {

@@ -22,7 +22,8 @@ namespace {
 constexpr uint8_t kRan = 1, kOutside = 0;
 }  // namespace
 
-Coverage::Coverage(const LoadedModule& module, const VariableMap& map) : by_offset_(map.data_size()) {
+Coverage::Coverage(const LoadedModule& module, const VariableMap& map)
+    : by_offset_(map.data_size()), size_(static_cast<uint32_t>(by_offset_.size())) {
   const auto* data = static_cast<const uint8_t*>(module.entry()->instanceData);
   const uint32_t size = module.entry()->instanceSize;
   auto byte_of = [data, size](const Variable* v) {
@@ -74,7 +75,7 @@ void Coverage::on_error(uint32_t, uint32_t, const Element* where) {
 void Coverage::on_exit(const Element& e) {
   const int zero_divisor = zero_divisor_;
   zero_divisor_ = -1;
-  if (e.function || e.offset >= by_offset_.size()) return;
+  if (e.function || e.offset >= size_) return;
   const Probe& p = by_offset_[e.offset];
   if (p.seen == nullptr) return;
   ++p.seen[p.division ? zero_divisor == p.index : *p.decides == 0];

@@ -62,6 +62,7 @@ class Coverage : public Listener {
   };
   std::vector<CoveredElement> elements_;
   std::vector<Probe> by_offset_;
+  uint32_t size_;  // of by_offset_
   // The element whose brackets an error report came in, until its Exit:
   // errors come only from inside an operation, so the next Exit is its own.
   int zero_divisor_ = -1;
