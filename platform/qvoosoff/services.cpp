@@ -54,12 +54,12 @@ void targets_changed() {
 // by a jump from the Enter and Exit entries below.
 extern "C" {
 
-__attribute__((visibility("hidden"), used)) void QV_CDECL qvoos_enter_unbound(uint32_t code, void* pointer, uint32_t kind,
-                                                                               EpdbEntry* entry) {
+QV_HIDDEN __attribute__((used)) void QV_CDECL qvoos_enter_unbound(uint32_t code, void* pointer, uint32_t kind,
+                                                              EpdbEntry* entry) {
   return g_enter(code, pointer, kind, entry);
 }
 
-__attribute__((visibility("hidden"), used)) void QV_CDECL qvoos_exit_unbound(EpdbEntry* entry) { return g_exit(entry); }
+QV_HIDDEN __attribute__((used)) void QV_CDECL qvoos_exit_unbound(EpdbEntry* entry) { return g_exit(entry); }
 
 }  // extern "C"
 
