@@ -86,11 +86,14 @@ bool Dispatcher::wants_reports(uint64_t cycle) {
 }
 
 void Dispatcher::follow(bool enters, bool exits) {
-  if (enters == enters_followed_ && exits == exits_followed_) return;
-  if (enters) complete(0);
+  QvoosDirectEnter* const enter = !enters ? track_enter : reached_.empty() ? on_enter_opening : on_enter;
+  QvoosDirectExit* const exit = exits ? on_exit : track_exit;
+  if (enter == enter_sink_ && exit == exit_sink_) return;
+  if (enters && !enters_followed_) complete(0);
   enters_followed_ = enters;
-  exits_followed_ = exits;
-  qvoos_set_direct_sink(enters ? on_enter : track_enter, exits ? on_exit : track_exit, on_error);
+  enter_sink_ = enter;
+  exit_sink_ = exit;
+  qvoos_set_direct_sink(enter, exit, on_error);
 }
 
 Element Dispatcher::make(uint32_t code, const void* pointer, uint32_t kind) const {
@@ -112,7 +115,13 @@ const Element* Dispatcher::current() {
 // A kind-6 report opens an element (a block call's kind-1 report is
 // followed by the block's own kind-6 entry); a kind-1 report is shown to
 // those that look at it as an element that does not open.
-void QV_CDECL Dispatcher::on_enter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) {
+void QV_CDECL Dispatcher::on_enter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) { enter(code, pointer, kind); }
+
+void QV_CDECL Dispatcher::on_enter_opening(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) {
+  if (kind == 6) enter(code, pointer, kind);
+}
+
+void Dispatcher::enter(uint32_t code, const void* pointer, uint32_t kind) {
   Dispatcher& self = *current_;
   const uint32_t d = self.depth_;
   if (kind == 6 && d < kDepth) {
@@ -144,10 +153,16 @@ void QV_CDECL Dispatcher::on_exit(EpdbEntry*) {
   tell_exit(self.exited_, top);
 }
 
+// A kind-1 report returns before anything else: finding the dispatcher
+// costs more than the test.
 void QV_CDECL Dispatcher::track_enter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*) {
+  if (kind == 6) track_open(code, pointer);
+}
+
+void Dispatcher::track_open(uint32_t code, const void* pointer) {
   Dispatcher& self = *current_;
   const uint32_t d = self.depth_;
-  if (kind != 6 || d >= kDepth) return;
+  if (d >= kDepth) return;
   Element& e = self.stack_[d];
   e.code = code;
   e.offset = self.offset_of(pointer);

@@ -9,6 +9,7 @@
 #include "events.h"
 #include "loaded_module.h"
 #include "qv32/abi.h"
+#include "qv32/qvoosoff_host.h"
 
 namespace qvsim {
 
@@ -43,6 +44,11 @@ class Dispatcher {
   static void QV_CDECL on_exit(EpdbEntry*);
   static void QV_CDECL track_enter(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*);
   static void QV_CDECL track_exit(EpdbEntry*);
+  // The same for a cycle whose kind-1 reports no listener looks at: those
+  // return before the dispatcher is even found.
+  static void QV_CDECL on_enter_opening(uint32_t code, void* pointer, uint32_t kind, EpdbEntry*);
+  __attribute__((noinline)) QV_HIDDEN static void enter(uint32_t code, const void* pointer, uint32_t kind);
+  __attribute__((noinline)) QV_HIDDEN static void track_open(uint32_t code, const void* pointer);
   static void QV_CDECL on_error(uint32_t error, uint32_t second);
   static inline Dispatcher* current_ = nullptr;
   // Installs the pair of sinks for what the listeners follow.
@@ -59,7 +65,10 @@ class Dispatcher {
   std::vector<Listener*> listeners_;
   // Those that asked for this cycle's reports, by the kind they look at.
   std::vector<Listener*> reached_, entered_, executed_, exited_;
-  bool enters_followed_ = true, exits_followed_ = true;  // which sinks are installed
+  // The sinks installed, and whether the Enter one follows the reports.
+  QvoosDirectEnter* enter_sink_ = on_enter;
+  QvoosDirectExit* exit_sink_ = on_exit;
+  bool enters_followed_ = true;
   // Open elements: at most three deep in a cycle (program, block, element);
   // room for more when a host opens the gate halfway through one.
   static constexpr uint32_t kDepth = 16;
