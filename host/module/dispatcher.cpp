@@ -59,10 +59,12 @@ Dispatcher::Dispatcher(const LoadedModule& module) : data_(static_cast<const uin
   qvoos_bind_record(module.entry());
 }
 
+// A newer dispatcher keeps its own sink and record.
 Dispatcher::~Dispatcher() {
+  if (current_ != this) return;
   qvoos_bind_record(nullptr);
   qvoos_set_sink(nullptr);
-  if (current_ == this) current_ = nullptr;
+  current_ = nullptr;
 }
 
 bool Dispatcher::wants_reports(uint64_t cycle) {

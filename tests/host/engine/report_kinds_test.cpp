@@ -2,6 +2,7 @@
 // exactly as the whole stream has them, whichever other listeners follow
 // the run; and an error report names the same element whether the reports
 // are followed or only tracked.
+#include <memory>
 #include <tuple>
 
 #include "host_fixture.h"
@@ -86,6 +87,22 @@ TEST_F(ReportKinds, AnErrorNamesItsElementWhetherTheReportsAreFollowedOrOnlyTrac
     EXPECT_EQ(std::get<4>(s), 2u);
   }
   for (size_t i = 1; i < wheres.size(); ++i) EXPECT_EQ(wheres[i], wheres[0]) << "kinds " << sets[i];
+}
+
+TEST_F(ReportKinds, ANewerDispatcherKeepsItsSinkWhenAnOlderOneGoes) {
+  std::vector<std::string> errors;
+  const std::string text = kTwoCycles;
+  const auto s = qvsim::parse_scenario_text("two.qvs", &text, map(), {}, errors);
+  ASSERT_TRUE(s);
+  auto older = std::make_unique<qvsim::Dispatcher>(module());
+  qvsim::Dispatcher newer(module());
+  older.reset();
+  Watcher w(Listener::kAllReports);
+  newer.subscribe(&w);
+  qvsim::Runner runner(module(), map(), newer, {});
+  EXPECT_EQ(runner.run(*s).failures, 0u);
+  EXPECT_EQ(w.seen, all());
+  EXPECT_EQ(w.errors.size(), 4u);
 }
 
 }  // namespace
