@@ -1,6 +1,7 @@
 // qvsim's runner on the real module: a day (or an hour) of simulated time at
 // 100 ms, with no trace, with a CSV trace of ten signals, and with the debug
-// gate open all the way.
+// gate open all the way: for nothing (--gate-open), for element coverage,
+// and for a block or field breakpoint that never stops.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "break_at.h"
+#include "coverage.h"
 #include "csv_trace.h"
 #include "dispatcher.h"
 #include "loaded_module.h"
@@ -34,7 +37,29 @@ qvsim::LoadedModule& module() {
   return m;
 }
 
-enum Mode { kNoTrace, kCsvTrace, kGateOpen };
+enum Mode { kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak };
+
+const char* label(Mode mode) {
+  switch (mode) {
+    case kNoTrace: return "no trace";
+    case kCsvTrace: return "CSV trace of ten signals";
+    case kGateOpen: return "gate open all the way";
+    case kCoverage: return "element coverage";
+    case kFunctionBreak: return "a block breakpoint that never stops";
+    case kDataBreak: return "a field breakpoint that never stops";
+  }
+  return "";
+}
+
+// Breakpoints that follow every report of their kind and never match: a
+// block entry at an offset where no block starts, and the element that
+// writes a field no element writes (a host input).
+qvsim::BreakTarget never_stopping(Mode mode) {
+  qvsim::BreakTarget t;
+  t.block = mode == kFunctionBreak;
+  t.offset = mode == kFunctionBreak ? 1u : map().find("RAW_06")->offset;
+  return t;
+}
 
 void run_day(benchmark::State& state) {
   const auto mode = static_cast<Mode>(state.range(0));
@@ -52,20 +77,27 @@ void run_day(benchmark::State& state) {
     qvsim::Runner runner(module(), map(), dispatcher, {});
     qvsim::CsvTrace trace(module(), vars);
     qvsim::OpenGate open;
+    qvsim::Coverage coverage(module(), map());
+    qvsim::BreakAt breakpoint(module(), map(), runner, never_stopping(mode), stdout);
     std::string error;
     if (mode == kCsvTrace) {
       trace.open(csv, error);
       dispatcher.subscribe(&trace);
     }
     if (mode == kGateOpen) dispatcher.subscribe(&open);
+    if (mode == kCoverage) dispatcher.subscribe(&coverage);
+    if (mode == kFunctionBreak || mode == kDataBreak) dispatcher.subscribe(&breakpoint);
     const auto r = runner.run(*s);
-    if (r.failures) state.SkipWithError("the scenario failed");
+    if (r.failures || r.outcome == qvsim::Outcome::Halted) state.SkipWithError("the scenario failed or halted");
     trace.close(error);
   }
   std::filesystem::remove(csv);
-  state.SetLabel(mode == kNoTrace ? "no trace" : mode == kCsvTrace ? "CSV trace of ten signals" : "gate open all the way");
+  state.SetLabel(label(mode));
 }
-BENCHMARK(run_day)->ArgsProduct({{kNoTrace, kCsvTrace, kGateOpen}, {1, 24}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(run_day)
+    ->ArgsProduct({{kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak}, {1, 24}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // qvsim run -j N over eight files of HOURS simulated hours each, through the
 // command line as a user runs it: the speed-up of worker processes.

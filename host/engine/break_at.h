@@ -25,6 +25,11 @@ class BreakAt : public Listener {
       : module_(module), map_(map), runner_(runner), target_(target), out_(out) {}
 
   bool wants_reports(uint64_t cycle) const override { return !hit_ && cycle >= target_.from && cycle <= target_.to; }
+  // A block stops at its own entry, a field at the element that writes it,
+  // a code at either.
+  uint32_t reports() const override {
+    return target_.code ? kEntered | kExecuted : target_.block ? kEntered : kExecuted;
+  }
   void on_scenario_start(const Scenario&) override { hit_ = false; }
   void on_cycle_start(const Where& w) override { cycle_ = w.cycle, time_ = w.time_ns; }
   void on_enter(const Element& e, uint32_t kind) override;

@@ -32,6 +32,7 @@ class Forcing : public Listener {
   void apply_before_cycle();
 
   bool wants_reports(uint64_t) const override;
+  uint32_t reports() const override { return kEntered | kExited; }  // block entries, element exits
   void on_enter(const Element& e, uint32_t kind) override;
   void on_exit(const Element& e) override;
 

@@ -61,6 +61,12 @@ class Listener {
   // Whether, when it wants them, it also looks at each report (on_enter,
   // on_exit); one that only wants the gate open says no, and costs nothing.
   virtual bool follows_elements() const { return true; }
+  // Which reports it looks at, when it follows them (a set of Reports): it
+  // is handed those kinds only, and a kind nobody asked for costs nothing.
+  // kReached: kind 1; kEntered: kind 6 of a function's own entry;
+  // kExecuted: kind 6 of an operation or timer; kExited: every Exit.
+  enum Reports : uint32_t { kReached = 1, kEntered = 2, kExecuted = 4, kExited = 8, kAllReports = 15 };
+  virtual uint32_t reports() const { return kAllReports; }
 
   virtual void on_scenario_start(const Scenario&) {}
   virtual void on_command(const Where&, const Command&) {}  // before the command runs

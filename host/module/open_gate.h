@@ -10,6 +10,7 @@ namespace qvsim {
 struct OpenGate : Listener {
   bool wants_reports(uint64_t) const override { return true; }
   bool follows_elements() const override { return false; }
+  uint32_t reports() const override { return 0; }
 };
 
 }  // namespace qvsim

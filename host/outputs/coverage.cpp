@@ -15,66 +15,70 @@ constexpr int kReportVersion = 1;
 
 }  // namespace
 
+namespace {
+// What decides an element that only runs (outcome 0), and a variable that
+// does not lie inside the instance data, which reads as 0 as the data-access
+// export leaves it (outcome 1).
+constexpr uint8_t kRan = 1, kOutside = 0;
+}  // namespace
+
 Coverage::Coverage(const LoadedModule& module, const VariableMap& map)
-    : module_(module), by_offset_(map.data_size(), -1) {
+    : by_offset_(map.data_size()), size_(static_cast<uint32_t>(by_offset_.size())) {
+  const auto* data = static_cast<const uint8_t*>(module.entry()->instanceData);
+  const uint32_t size = module.entry()->instanceSize;
+  auto byte_of = [data, size](const Variable* v) {
+    return v && v->size > 0 && v->offset < size && v->size <= size - v->offset ? data + v->offset : &kOutside;
+  };
+  std::vector<std::pair<uint32_t, Probe>> probes;
   for (const ElementInfo& el : map.elements()) {
     const Variable* result = map.at(el.offset);
     const BlockInstance* block = result ? map.block_of(*result) : nullptr;
     CoveredElement c{block ? block->name : "program", el.name, map.code_name(el.code), {}, {}};
     const std::string local = block ? el.name.substr(block->name.size() + 1) : el.name;
-    Watched w{Kind::Ran, nullptr, false};
+    Probe w{nullptr, &kRan, static_cast<int>(elements_.size()), false};
     const std::string selector = block ? map.selector(block->record, local) : "";
     const std::string divisor = block ? map.divisor(block->record, local) : "";
     if (el.code == kTimerCode && map.find(el.name + ".Q")) {
-      w = {Kind::Timer, map.find(el.name + ".Q"), false};
+      w.decides = byte_of(map.find(el.name + ".Q"));
       c.outcomes = {"Q TRUE", "Q FALSE"};
     } else if (el.code == kSelByteCode && result) {
-      w = {Kind::StatusBit, result, false};
+      w.decides = byte_of(result);
       c.outcomes = {"bit set", "bit clear"};
     } else if (el.code == kSelRealCode && !selector.empty() && map.find(block->name + "." + selector)) {
-      w = {Kind::Branch, map.find(block->name + "." + selector), false};
+      w.decides = byte_of(map.find(block->name + "." + selector));
       c.outcomes = {selector + " TRUE branch", selector + " FALSE branch"};
     } else if (el.code == kDivRealCode && !divisor.empty()) {
-      w = {Kind::Division, result, false};
+      w.division = true;
       c.outcomes = {"divided", "zero divisor (" + divisor + ")"};
     } else if (result && result->type == VarType::Bool) {
-      w = {Kind::Bool, result, false};
+      w.decides = byte_of(result);
       c.outcomes = {"TRUE", "FALSE"};
     } else {
       c.outcomes = {"ran"};
     }
     c.seen.assign(c.outcomes.size(), 0);
-    if (el.offset < by_offset_.size()) by_offset_[el.offset] = static_cast<int>(elements_.size());
+    if (el.offset < by_offset_.size()) probes.emplace_back(el.offset, w);
     elements_.push_back(std::move(c));
-    watched_.push_back(w);
   }
-}
-
-void Coverage::on_enter(const Element& e, uint32_t kind) {
-  if (kind != 6 || e.function || e.offset >= by_offset_.size()) return;
-  if (const int i = by_offset_[e.offset]; i >= 0) watched_[i].divided_by_zero = false;
+  // elements_ is complete, and never grows again: its counts stay put.
+  for (auto& [offset, probe] : probes) {
+    probe.seen = elements_[probe.index].seen.data();
+    by_offset_[offset] = probe;
+  }
 }
 
 void Coverage::on_error(uint32_t, uint32_t, const Element* where) {
   if (!where || where->function || where->offset >= by_offset_.size()) return;
-  if (const int i = by_offset_[where->offset]; i >= 0) watched_[i].divided_by_zero = true;
+  zero_divisor_ = by_offset_[where->offset].index;
 }
 
 void Coverage::on_exit(const Element& e) {
-  if (e.function || e.offset >= by_offset_.size()) return;
-  const int i = by_offset_[e.offset];
-  if (i < 0) return;
-  const Watched& w = watched_[i];
-  size_t outcome = 0;
-  switch (w.kind) {
-    case Kind::Bool:
-    case Kind::StatusBit:
-    case Kind::Branch:
-    case Kind::Timer: outcome = (module_.read(*w.value).raw & 0xFF) != 0 ? 0 : 1; break;
-    case Kind::Division: outcome = w.divided_by_zero ? 1 : 0; break;
-    case Kind::Ran: outcome = 0; break;
-  }
-  ++elements_[i].seen[outcome];
+  const int zero_divisor = zero_divisor_;
+  zero_divisor_ = -1;
+  if (e.function || e.offset >= size_) return;
+  const Probe& p = by_offset_[e.offset];
+  if (p.seen == nullptr) return;
+  ++p.seen[p.division ? zero_divisor == p.index : *p.decides == 0];
 }
 
 bool Coverage::merge(const std::vector<CoveredElement>& other, std::string& error) {

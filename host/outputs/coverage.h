@@ -8,6 +8,7 @@
 // seen, so what a test set never reached is named.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,12 @@ struct CoveredElement {
 class Coverage : public Listener {
  public:
   Coverage(const LoadedModule& module, const VariableMap& map);
+  Coverage(const Coverage&) = delete;  // its probes point into its own counts
+  Coverage& operator=(const Coverage&) = delete;
 
   bool wants_reports(uint64_t) const override { return true; }
-  void on_enter(const Element& e, uint32_t kind) override;
+  uint32_t reports() const override { return kExited; }
+  void on_cycle_start(const Where&) override { zero_divisor_ = -1; }
   void on_exit(const Element& e) override;
   void on_error(uint32_t error, uint32_t, const Element* where) override;
 
@@ -47,16 +51,21 @@ class Coverage : public Listener {
   static std::optional<std::vector<CoveredElement>> parse_json(const std::string& text, std::string& error);
 
  private:
-  enum class Kind { Bool, StatusBit, Branch, Timer, Division, Ran };
-  struct Watched {
-    Kind kind;
-    const Variable* value = nullptr;  // the result, Q, or the selector
-    bool divided_by_zero = false;     // an error report inside its brackets
+  // What an element's Exit counts, by its offset in the instance data:
+  // outcome 0 while the byte that decides is not 0 (a division: while no
+  // zero divisor was reported in its brackets), else outcome 1.
+  struct Probe {
+    uint64_t* seen = nullptr;        // elements_[index].seen; null where no element is
+    const uint8_t* decides = nullptr;  // the result, Q or selector in the instance data, or a constant
+    int index = -1;                  // in elements_
+    bool division = false;
   };
-  const LoadedModule& module_;
   std::vector<CoveredElement> elements_;
-  std::vector<Watched> watched_;
-  std::vector<int> by_offset_;  // element index per instance-data offset, -1 where none
+  std::vector<Probe> by_offset_;
+  uint32_t size_;  // of by_offset_
+  // The element whose brackets an error report came in, until its Exit:
+  // errors come only from inside an operation, so the next Exit is its own.
+  int zero_divisor_ = -1;
 };
 
 }  // namespace qvsim

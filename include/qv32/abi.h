@@ -24,7 +24,10 @@
 #endif
 #endif
 
+// QV_HIDDEN: a function that only its own library sees (a DLL exports only
+// what it names).
 #if defined(_WIN32)
+#define QV_HIDDEN
 #define QV_CDECL __cdecl
 #if defined(QV_BUILDING_LIBRARY)
 #define QV_EXPORT __declspec(dllexport)
@@ -32,6 +35,7 @@
 #define QV_EXPORT
 #endif
 #else
+#define QV_HIDDEN __attribute__((visibility("hidden")))
 #define QV_CDECL
 #define QV_EXPORT __attribute__((visibility("default")))
 #endif

@@ -32,7 +32,7 @@ struct EpdbEntry {
   uint32_t reserved_34[10];
   uint32_t dbgAll;               // debug gate: open while not 0
   const uint32_t* dbgFlagRef;    // debug gate: open while the word it points to is not 0
-  uint32_t reserved_64[2];
+  uint32_t reserved_64[2];        // 0; a host's service library may keep its own words here
 };
 
 QV_STATIC_ASSERT(sizeof(void*) == 4, "the module's records hold 4-byte pointers: build for 32-bit x86");

@@ -30,6 +30,15 @@ typedef void QV_CDECL QvoosDirectExit(EpdbEntry* entry);
 typedef void QV_CDECL QvoosDirectError(uint32_t error, uint32_t second);
 void QV_CDECL qvoos_set_direct_sink(QvoosDirectEnter* enter, QvoosDirectExit* exit, QvoosDirectError* error);
 
+// Binds one module's entry-point record to the service: from then on the
+// service keeps the record's two reserved words at +0x64 and +0x68 (0 as
+// the module stores them) pointing at the functions that its Enter and Exit
+// reports go to, whatever sink is installed, so that a report carrying that
+// record goes there without the service's own lookup. Binding another
+// record, or null, sets the words of the previous one back to 0; unbind
+// before the module is unloaded. Records never bound must keep both words 0.
+void QV_CDECL qvoos_bind_record(EpdbEntry* entry);
+
 // Every error report is counted, with or without a sink.
 uint32_t QV_CDECL qvoos_error_count(void);
 void QV_CDECL qvoos_reset_error_count(void);

@@ -1,6 +1,7 @@
 // The debug service library's two kinds of sink: one with a context, one
 // direct; installing one replaces the other, removing leaves none, and the
 // error count goes on across every switch and counts every error report.
+// All of it holds for a record bound to the service as for one that is not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +46,8 @@ const uint32_t g_errors_at_load = qvoos_error_count();
 
 TEST(ErrorCount, StartsAtZero) { EXPECT_EQ(g_errors_at_load, 0u); }
 
-class Sinks : public ::testing::Test {
+// The parameter: whether the reports' record is bound to the service.
+class Sinks : public ::testing::TestWithParam<bool> {
  protected:
   int x = 0;
   EpdbEntry entry{};
@@ -55,8 +57,12 @@ class Sinks : public ::testing::Test {
     g_log.clear();
     qvoos_set_sink(nullptr);
     qvoos_reset_error_count();
+    if (GetParam()) qvoos_bind_record(&entry);
   }
-  void TearDown() override { qvoos_set_sink(nullptr); }
+  void TearDown() override {
+    qvoos_bind_record(nullptr);
+    qvoos_set_sink(nullptr);
+  }
   // One report of each kind.
   void report_all(uint32_t error = 140) {
     QVoplck_EnterBreakpointImpl(807000, &x, 6, &entry);
@@ -73,14 +79,14 @@ class Sinks : public ::testing::Test {
   }
 };
 
-TEST_F(Sinks, ASinkWithAContextGetsEveryReportWithItsContextAndArguments) {
+TEST_P(Sinks, ASinkWithAContextGetsEveryReportWithItsContextAndArguments) {
   const QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
   qvoos_set_sink(&sink);
   report_all();
   EXPECT_EQ(taken(), all("a"));
 }
 
-TEST_F(Sinks, TheSinkIsCopiedWhenInstalled) {
+TEST_P(Sinks, TheSinkIsCopiedWhenInstalled) {
   QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
   qvoos_set_sink(&sink);
   sink.context = &b;
@@ -89,13 +95,13 @@ TEST_F(Sinks, TheSinkIsCopiedWhenInstalled) {
   EXPECT_EQ(taken(), all("a"));
 }
 
-TEST_F(Sinks, ADirectSinkGetsTheReportsOwnArguments) {
+TEST_P(Sinks, ADirectSinkGetsTheReportsOwnArguments) {
   qvoos_set_direct_sink(direct_enter, direct_exit, direct_error);
   report_all();
   EXPECT_EQ(taken(), all("direct"));
 }
 
-TEST_F(Sinks, EachInstallReplacesTheOtherKindWhole) {
+TEST_P(Sinks, EachInstallReplacesTheOtherKindWhole) {
   const QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
   qvoos_set_sink(&sink);
   qvoos_set_direct_sink(direct_enter, direct_exit, direct_error);
@@ -110,7 +116,7 @@ TEST_F(Sinks, EachInstallReplacesTheOtherKindWhole) {
   EXPECT_EQ(taken(), all("b"));
 }
 
-TEST_F(Sinks, NullFunctionsAreSkippedAndTheRestStillReport) {
+TEST_P(Sinks, NullFunctionsAreSkippedAndTheRestStillReport) {
   // Context sink with only an exit; direct sink with only an enter: the
   // missing ones report nowhere (not to a sink installed earlier).
   const QvoosSink first{&a, ctx_enter, ctx_exit, ctx_error};
@@ -129,7 +135,7 @@ TEST_F(Sinks, NullFunctionsAreSkippedAndTheRestStillReport) {
   EXPECT_EQ(qvoos_error_count(), 3u);
 }
 
-TEST_F(Sinks, RemovingLeavesNoSinkOfEitherKind) {
+TEST_P(Sinks, RemovingLeavesNoSinkOfEitherKind) {
   const QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
   qvoos_set_sink(&sink);
   qvoos_set_sink(nullptr);
@@ -144,7 +150,7 @@ TEST_F(Sinks, RemovingLeavesNoSinkOfEitherKind) {
   EXPECT_EQ(qvoos_error_count(), 3u);
 }
 
-TEST_F(Sinks, TheErrorCountGoesOnAcrossSwitchesAndCountsEveryErrorReport) {
+TEST_P(Sinks, TheErrorCountGoesOnAcrossSwitchesAndCountsEveryErrorReport) {
   const QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
   EXPECT_EQ(qvoos_error_count(), 0u);
   QVoos_setCEPErrorInfo(140, 0);  // no sink
@@ -169,6 +175,49 @@ TEST_F(Sinks, TheErrorCountGoesOnAcrossSwitchesAndCountsEveryErrorReport) {
   EXPECT_EQ(qvoos_error_count(), 0u);
   QVoos_setCEPErrorInfo(140, 0);
   EXPECT_EQ(qvoos_error_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, Sinks, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bound" : "NotBound"; });
+
+// The bound record's two words follow every switch of sink; binding another
+// record, or none, sets them back to 0; reports with any other record, or
+// none, reach the same sink.
+TEST(BoundRecord, ItsWordsFollowTheSinkAndOtherRecordsReportAsBefore) {
+  g_log.clear();
+  int x = 0;
+  EpdbEntry bound{}, other{};
+  const std::string pb = addr(&bound), po = addr(&other), px = addr(&x);
+  auto words = [](const EpdbEntry& e) { return std::vector<uintptr_t>{e.reserved_64[0], e.reserved_64[1]}; };
+  qvoos_set_direct_sink(direct_enter, direct_exit, direct_error);
+  qvoos_bind_record(&bound);
+  EXPECT_EQ(words(bound), (std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(direct_enter),
+                                                  reinterpret_cast<uintptr_t>(direct_exit)}));
+  QVoplck_EnterBreakpointImpl(858000, &x, 6, &bound);
+  QVoplck_EnterBreakpointImpl(858000, &x, 1, &other);
+  QVoplck_EnterBreakpointImpl(858000, &x, 1, nullptr);
+  QVoplck_ExitBreakpointImpl(&other);
+  QVoplck_ExitBreakpointImpl(nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"direct enter 858000 " + px + " 6 " + pb,
+                                             "direct enter 858000 " + px + " 1 " + po,
+                                             "direct enter 858000 " + px + " 1 0", "direct exit " + po,
+                                             "direct exit 0"}));
+  EXPECT_EQ(words(other), (std::vector<uintptr_t>{0, 0}));
+  Context a{"a"};
+  const QvoosSink sink{&a, ctx_enter, ctx_exit, ctx_error};
+  qvoos_set_sink(&sink);  // a new sink reaches the bound record's words at once
+  g_log.clear();
+  QVoplck_ExitBreakpointImpl(&bound);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a exit " + pb}));
+  qvoos_bind_record(&other);
+  EXPECT_EQ(words(bound), (std::vector<uintptr_t>{0, 0}));
+  EXPECT_NE(words(other), (std::vector<uintptr_t>{0, 0}));
+  qvoos_bind_record(nullptr);
+  EXPECT_EQ(words(other), (std::vector<uintptr_t>{0, 0}));
+  qvoos_set_sink(nullptr);
+  g_log.clear();
+  QVoplck_ExitBreakpointImpl(&bound);  // no sink, bound or not: nothing reported
+  EXPECT_TRUE(g_log.empty());
 }
 
 }  // namespace

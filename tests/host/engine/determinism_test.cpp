@@ -1,11 +1,16 @@
 // The same scenario gives the same instance data after every cycle, timer
 // records included, and the same trace: run twice, and with the debug gate
-// open all the way.
+// open all the way, each way the host keeps it open (every report followed,
+// only tracked for --gate-open, only the Exits for coverage, only the
+// entries for a breakpoint that never stops).
 #include <fstream>
 #include <sstream>
 
+#include "break_at.h"
+#include "coverage.h"
 #include "csv_trace.h"
 #include "host_fixture.h"
+#include "open_gate.h"
 
 namespace qvtest {
 namespace {
@@ -32,17 +37,30 @@ TEST_F(Host, RunsAreByteIdenticalTwiceAndWithTheGateOpen) {
     ASSERT_TRUE(s) << name;
     scenarios.push_back(std::move(*s));
   }
-  auto run_all = [&](bool open, const std::string& csv) {
-    Images images(module(), open);
+  enum Way { kClosed, kFollowed, kTracked, kCoverage, kBreakpoint };
+  auto run_all = [&](Way way, const std::string& csv) {
+    Images images(module(), way == kFollowed);
     qvsim::CsvTrace trace(module(), {&var("OO2_1.VALUE"), &var("MED_1.VALUE"), &var("OO2_1.TON_FAULT.Q"), &var("RED_1.CH_STATE")});
     std::string error;
     EXPECT_TRUE(trace.open(csv, error)) << error;
     {
       qvsim::Dispatcher dispatcher(module());
       qvsim::Runner runner(module(), map(), dispatcher, {});
+      qvsim::OpenGate open;
+      qvsim::Coverage coverage(module(), map());
+      qvsim::BreakTarget never;  // a block entry where no block starts
+      never.offset = 1, never.block = true;
+      qvsim::BreakAt breakpoint(module(), map(), runner, never, stdout);
       dispatcher.subscribe(&images);
       dispatcher.subscribe(&trace);
-      for (const auto& s : scenarios) EXPECT_EQ(runner.run(s).failures, 0u) << s.path;
+      if (way == kTracked) dispatcher.subscribe(&open);
+      if (way == kCoverage) dispatcher.subscribe(&coverage);
+      if (way == kBreakpoint) dispatcher.subscribe(&breakpoint);
+      for (const auto& s : scenarios) {
+        const auto r = runner.run(s);
+        EXPECT_EQ(r.failures, 0u) << s.path;
+        EXPECT_NE(r.outcome, qvsim::Outcome::Halted) << s.path;
+      }
     }
     EXPECT_TRUE(trace.close(error)) << error;
     std::ifstream in(csv, std::ios::binary);
@@ -50,16 +68,18 @@ TEST_F(Host, RunsAreByteIdenticalTwiceAndWithTheGateOpen) {
     text << in.rdbuf();
     return std::make_pair(images.after_cycle, text.str());
   };
-  const auto first = run_all(false, (dir_ / "first.csv").string());
-  const auto second = run_all(false, (dir_ / "second.csv").string());
-  const auto open = run_all(true, (dir_ / "open.csv").string());
+  const auto first = run_all(kClosed, (dir_ / "first.csv").string());
+  const auto second = run_all(kClosed, (dir_ / "second.csv").string());
   ASSERT_EQ(first.first.size(), 82u + 82u + 111u + 4u);
-  for (size_t i = 0; i < first.first.size(); ++i) {
-    ASSERT_EQ(first.first[i], second.first[i]) << "cycle " << i << " of the run";
-    ASSERT_EQ(first.first[i], open.first[i]) << "cycle " << i << " of the run, gate open";
+  ASSERT_EQ(first.first, second.first);
+  for (Way way : {kFollowed, kTracked, kCoverage, kBreakpoint}) {
+    const auto open = run_all(way, (dir_ / ("open" + std::to_string(way) + ".csv")).string());
+    ASSERT_EQ(open.first.size(), first.first.size());
+    for (size_t i = 0; i < first.first.size(); ++i)
+      ASSERT_EQ(first.first[i], open.first[i]) << "cycle " << i << " of the run, gate open, way " << way;
+    EXPECT_EQ(first.second, open.second) << "way " << way;
   }
   EXPECT_EQ(first.second, second.second);
-  EXPECT_EQ(first.second, open.second);
 }
 
 }  // namespace
