@@ -38,19 +38,19 @@ BENCH = Path(__file__).resolve().parent
 # floor's binary and label). Labels are regular expressions matched whole.
 GBENCH_ROWS = [
     ("module, gate open with a do-nothing direct sink", "gate closed", "<= 4.0",
-     "bench_cycle", "gate open, do-nothing direct sink", "bench_cycle", "gate closed"),
+     "bench_cycle", "gate open, do-nothing direct sink, record bound", "bench_cycle", "gate closed"),
     ("module, gate open with no sink installed", "gate open, do-nothing direct sink", "<= 1.0",
-     "bench_cycle", "gate open, no sink", "bench_cycle", "gate open, do-nothing direct sink"),
+     "bench_cycle", "gate open, no sink, record bound", "bench_cycle", "gate open, do-nothing direct sink, record bound"),
     ("module, gate closed", "floor build (instrumentation compiled out)", "<= 2.8",
      "bench_cycle", "gate closed", "bench_cycle_floor", "gate closed"),
     ("`qvsim run --gate-open`", "plain run", "<= 4.0",
      "bench_host", "gate open all the way", "bench_host", "no trace"),
     ("`--coverage`", "`--gate-open`", "<= 1.3",
-     "bench_host", ".*coverage.*", "bench_host", "gate open all the way"),
-    ("function breakpoint that never stops", "`--gate-open`", "<= 1.2",
-     "bench_host", ".*function breakpoint.*", "bench_host", "gate open all the way"),
-    ("data breakpoint that never stops", "`--gate-open`", "<= 1.2",
-     "bench_host", ".*data breakpoint.*", "bench_host", "gate open all the way"),
+     "bench_host", "element coverage", "bench_host", "gate open all the way"),
+    ("block breakpoint that never stops", "`--gate-open`", "<= 1.2",
+     "bench_host", "a block breakpoint that never stops", "bench_host", "gate open all the way"),
+    ("field breakpoint that never stops", "`--gate-open`", "<= 1.2",
+     "bench_host", "a field breakpoint that never stops", "bench_host", "gate open all the way"),
 ]
 DAP_ROWS = [
     ("`qvsim dap`, run to a breakpoint 10^5 cycles ahead", "plain run", "<= 1.1"),
@@ -169,7 +169,7 @@ def gbench_results(binary, name_filter, quick):
 
 def gbench_rows(bin_dir, rounds, quick):
     hours = "1" if quick else "24"
-    filters = {"bench_cycle": "^cycle/", "bench_cycle_floor": "^cycle/0$", "bench_host": f"^run_day/.*/{hours}/"}
+    filters = {"bench_cycle": "^cycle/", "bench_cycle_floor": "^cycle/0/0$", "bench_host": f"^run_day/.*/{hours}/"}
     rows = [Row(f, fl, goal, "ns" if b == "bench_cycle" else "ms") for f, fl, goal, b, *_ in GBENCH_ROWS]
     present = [n for n in filters if (bin_dir / n).exists()]
     per_round = []
