@@ -133,7 +133,7 @@ TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
   // A NUL byte anywhere, said at its line.
   {
     const char text[] = "qvmap\t3\t2944\n# fine\nvar\t0x000\t1\tBO\0L\tX\n";
-    const std::string path = file("nul.vars", std::string(text, sizeof text - 1));
+    const std::string path = file("zero_byte.vars", std::string(text, sizeof text - 1));
     std::string error;
     EXPECT_FALSE(qvsim::VariableMap::load(path, error));
     EXPECT_NE(error.find(":3: the line holds a NUL byte"), std::string::npos) << error;
