@@ -1,7 +1,6 @@
 // Reading the variable map's file: the header line, then one record a line
 // (var, block, element, copy, status, select, divide, code), each checked as
 // it is read; then the whole, with every variable placed in its block.
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -92,15 +91,25 @@ std::string text(std::string_view s) { return std::string(s); }
 // A field that may be "-" for none.
 std::string optional_text(std::string_view s) { return s == "-" ? std::string() : std::string(s); }
 
+// An unsigned number in decimal, or in hexadecimal after "0x": digits only,
+// every one of them, and no more than T holds.
 template <class T>
 std::optional<T> number(std::string_view v, int base = 10) {
   if (base == 16) {
     if (!v.starts_with("0x")) return std::nullopt;
     v.remove_prefix(2);
   }
-  T out{};
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, base);
-  if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return std::nullopt;
+  if (v.empty()) return std::nullopt;
+  T out = 0;
+  for (const char c : v) {
+    int digit = 16;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit >= base || __builtin_mul_overflow(out, static_cast<T>(base), &out) ||
+        __builtin_add_overflow(out, static_cast<T>(digit), &out))
+      return std::nullopt;
+  }
   return out;
 }
 
@@ -117,6 +126,7 @@ class MapReader {
     map_.variables_.reserve(vars);
     map_.by_name_.reserve(vars);
     map_.elements_.reserve(elements);
+    has_nul_ = text.find('\0') != std::string_view::npos;  // looked for line by line only then
     while (!text.empty()) {
       const size_t end = text.find('\n');
       if (!read_line(text.substr(0, end))) return std::nullopt;
@@ -131,7 +141,7 @@ class MapReader {
     ++line_number_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') return true;
-    if (line.find('\0') != std::string_view::npos) return bad("the line holds a NUL byte");
+    if (has_nul_ && line.find('\0') != std::string_view::npos) return bad("the line holds a NUL byte");
     split_tabs(line, fields_);
     return header_ ? read_record(fields_) : read_header(fields_);
   }
@@ -270,6 +280,7 @@ class MapReader {
   VariableMap map_;
   int line_number_ = 0;
   bool header_ = false;
+  bool has_nul_ = false;
   Fields fields_;  // the current line's, reused from line to line
 };
 

@@ -1,9 +1,11 @@
 #include "state.h"
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "loaded_module.h"
 #include "state_content.h"
@@ -90,12 +92,22 @@ void write_identity(Writer& w, const ModuleIdentity& id) {
 
 }  // namespace
 
+// The checksum of one text row per variable, "NAME OFFSET SIZE TYPE\n" in
+// decimal, hashed piece by piece where it lies: no row is made as a string.
 uint64_t layout_checksum(const VariableMap& map) {
+  const auto hash = [](std::string_view s, uint64_t h) {
+    return fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size(), h);
+  };
+  const auto decimal = [](uint32_t n, char (&out)[12]) {
+    return std::string_view(out, static_cast<size_t>(std::to_chars(out, out + sizeof out, n).ptr - out));
+  };
   uint64_t h = 1469598103934665603ull;
+  char offset[12], size[12];
   for (const Variable& v : map.variables()) {
-    const std::string row = v.name + " " + std::to_string(v.offset) + " " + std::to_string(v.size) + " " +
-                            type_name(v.type) + "\n";
-    h = fnv1a(reinterpret_cast<const uint8_t*>(row.data()), row.size(), h);
+    h = hash(" ", hash(v.name, h));
+    h = hash(" ", hash(decimal(v.offset, offset), h));
+    h = hash(" ", hash(decimal(v.size, size), h));
+    h = hash("\n", hash(type_name(v.type), h));
   }
   return h;
 }

@@ -40,7 +40,11 @@ int run(int argc, char** argv) {
   if (!load(o.module_path, o.map_path, true, loaded)) return kBad;
   const VariableMap& map = *loaded.map;
   LoadedModule& module = *loaded.module;
-  const ModuleIdentity identity = module_identity(module, map);
+  // The identity a saved state carries: only --load-state and --save-state
+  // use it, and its layout checksum hashes every name, so it is made for
+  // them alone (the other runs hold an empty one).
+  const bool uses_state = !o.load_state.empty() || !o.save_state.empty();
+  const ModuleIdentity identity = uses_state ? module_identity(module, map) : ModuleIdentity{};
   RunSettings settings;
   const bool settings_ok = read_run_settings(o, map, identity, settings);
 

@@ -103,6 +103,17 @@ TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
       {"var\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":1: not a variable map"},
       {"qvmap\t3\t2944\nvar\t0xZZ\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
       {"qvmap\t3\t2944\nvar\t0x000\t99999999999\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      // Numbers: digits only and all of them, none past what the field holds.
+      {"qvmap\t3\t2944\nvar\t0x100000000\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x10000000000000000\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x0x1\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t000\t1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\t+1\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\t1 \tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t3\t2944\nvar\t0x000\tA\tBOOL\tX\thost\t0x0\t-\t-\n", ":2: unreadable var line"},
+      {"qvmap\t-3\t2944\n", ":1: variable map format -3; this qvsim reads format 3"},
+      {"qvmap\t3\t4294967296\n", ":1: unreadable instance data size '4294967296'"},
       {"qvmap\t3\t2944\nvar\t0x000\t12\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X is declared 12 bytes long, but a TIME has 8"},
       {"qvmap\t3\t2944\nvar\t0xB7C\t8\tTIME\tX\thost\t0x0\t-\t-\n", ":2: X runs past the end of the instance data"},
       {"qvmap\t3\t2944\nvar\t0x000\t1\tBOOL\tX\thost\t0x0\t-\t-\nvar\t0x001\t1\tBOOL\tX\thost\t0x0\t-\t-\n",
@@ -118,7 +129,16 @@ TEST_F(Host, DamagedAndForeignMapsAreRefusedAtTheirLine) {
     std::string error;
     EXPECT_FALSE(qvsim::VariableMap::load(path, error)) << text;
     EXPECT_NE(error.find(says), std::string::npos) << error;
-  }  // A folder (an empty stream on some systems, none on others) and a file
+  }
+  // A NUL byte anywhere, said at its line.
+  {
+    const char text[] = "qvmap\t3\t2944\n# fine\nvar\t0x000\t1\tBO\0L\tX\n";
+    const std::string path = file("zero_byte.vars", std::string(text, sizeof text - 1));
+    std::string error;
+    EXPECT_FALSE(qvsim::VariableMap::load(path, error));
+    EXPECT_NE(error.find(":3: the line holds a NUL byte"), std::string::npos) << error;
+  }
+  // A folder (an empty stream on some systems, none on others) and a file
   // that is not there: refused, with their names.
   const std::string folder = std::filesystem::path(file("in_a_folder.vars", "")).parent_path().string();
   for (const std::string& path : {folder, folder + "/missing.vars"}) {
