@@ -20,6 +20,12 @@ json DapSession::listing_source(size_t listing) const {
   return s;
 }
 
+void DapSession::write_listing_source(JsonWriter& w, size_t listing) const {
+  w.begin_object().key("name").value(listings_[listing].file_name());
+  w.key("origin").value("generated listing, read-only");
+  w.key("sourceReference").value(static_cast<int>(listing) + 1).end_object();
+}
+
 std::optional<size_t> DapSession::listing_of(const json& source) const {
   const int64_t reference = dap::whole(source, "sourceReference", 0, 0, INT32_MAX);
   if (reference > 0) {
