@@ -1,5 +1,6 @@
 #include "dap_json_writer.h"
 
+#include <array>
 #include <charconv>
 
 namespace qvsim {
@@ -29,6 +30,13 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// Bytes written as they stand in the common case: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 }  // namespace
 
 void JsonWriter::separate() {
@@ -50,24 +58,33 @@ JsonWriter& JsonWriter::close(char c) {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
-  value(name);
-  out_ += ':';
+  separate();
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
   first_ = true;  // the value that follows takes no comma
   return *this;
 }
 
 JsonWriter& JsonWriter::value(std::string_view text) {
   separate();
-  bool plain_ascii = true;
-  for (const char c : text) plain_ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (!plain_ascii && !valid_utf8(text)) {
+  // The common case: printable ASCII with nothing to escape, copied whole.
+  size_t i = 0;
+  while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+  if (i == text.size()) {
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+    return *this;
+  }
+  if (!valid_utf8(text.substr(i))) {
     out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return *this;
   }
   static const char kHex[] = "0123456789abcdef";
   out_ += '"';
   size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out_.append(text, run, i - run);

@@ -21,7 +21,8 @@ class JsonWriter {
   JsonWriter& end_object() { return close('}'); }
   JsonWriter& begin_array() { return open('['); }
   JsonWriter& end_array() { return close(']'); }
-  // An object's member name; its value is the next thing written.
+  // An object's member name, written as it stands (a name of the adapter's
+  // own: ASCII with nothing to escape); its value is the next thing written.
   JsonWriter& key(std::string_view name);
 
   JsonWriter& value(std::string_view text);
@@ -32,6 +33,12 @@ class JsonWriter {
   JsonWriter& value(int n) { return value(static_cast<int64_t>(n)); }
   JsonWriter& value(bool b);
   JsonWriter& null();
+  // A value written before as JSON text (by a JsonWriter), copied as it stands.
+  JsonWriter& raw(std::string_view text) {
+    separate();
+    out_ += text;
+    return *this;
+  }
   // A document as the JSON library prints it.
   JsonWriter& value(const nlohmann::json& document);
 

@@ -145,6 +145,7 @@ class DapSession : public StopHandler {
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
   std::vector<Listing> listings_;
+  mutable std::vector<std::string> listing_texts_;  // each listing as a source, as JSON text
   mutable std::map<std::string, std::string> canonical_paths_, file_names_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;
