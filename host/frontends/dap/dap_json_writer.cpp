@@ -136,6 +136,10 @@ JsonWriter& JsonWriter::null() {
 
 JsonWriter& JsonWriter::value(const nlohmann::json& document) {
   separate();
+  if (document.is_object() && document.empty()) {
+    out_ += "{}";  // most responses' body
+    return *this;
+  }
   out_ += document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return *this;
 }
