@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dap_channel.h"
@@ -113,6 +114,8 @@ class DapSession : public StopHandler {
   std::optional<size_t> listing_of(const json& source) const;
   json set_listing_breakpoints(const json& args, size_t listing);
   std::optional<ListingPlace> place_of(uint32_t offset, bool entry) const;
+  // An element's name in a frame ("Z_FS06_AI_R AI_01"), found once.
+  const std::string& element_name_of(const Element& e) const;
   // The frames, written as an array; how many.
   size_t write_stack_trace(JsonWriter& w) const;
   json scopes() const;
@@ -145,7 +148,8 @@ class DapSession : public StopHandler {
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
   std::vector<Listing> listings_;
-  mutable std::vector<std::string> listing_texts_;  // each listing as a source, as JSON text
+  mutable std::vector<std::string> listing_texts_;
+  mutable std::unordered_map<uint64_t, std::string> element_names_;  // by offset and code  // each listing as a source, as JSON text
   mutable std::map<std::string, std::string> canonical_paths_, file_names_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;

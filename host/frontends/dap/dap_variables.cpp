@@ -68,6 +68,13 @@ int DapSession::current_block() const {
   return p.kind == StopKind::Enter ? block_of(p.element) : -1;
 }
 
+const std::string& DapSession::element_name_of(const Element& e) const {
+  const uint64_t key = (static_cast<uint64_t>(e.offset) << 32) | e.code;
+  auto it = element_names_.find(key);
+  if (it == element_names_.end()) it = element_names_.emplace(key, map_->code_name(e.code) + " " + describe(*map_, e.offset)).first;
+  return it->second;
+}
+
 size_t DapSession::write_stack_trace(JsonWriter& w) const {
   const StopPoint& p = debugger_->position();
   int id = 1;
@@ -95,7 +102,7 @@ size_t DapSession::write_stack_trace(JsonWriter& w) const {
   const auto here = has_element ? place_of(p.element.offset, at_entry) : std::nullopt;
   std::string name;  // one buffer for the frames' names
   auto element_name = [&](std::string_view before, const Element& e) {
-    name.assign(before).append(map_->code_name(e.code)).append(" ").append(describe(*map_, e.offset));
+    name.assign(before).append(element_name_of(e));
     return std::string_view(name);
   };
   if (has_element)
