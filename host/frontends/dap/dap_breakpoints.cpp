@@ -38,6 +38,12 @@ const std::string& DapSession::canonical_path(const std::string& file) const {
   return it->second;
 }
 
+const std::string& DapSession::file_name_of(const std::string& path) const {
+  auto it = file_names_.find(path);
+  if (it == file_names_.end()) it = file_names_.emplace(path, std::filesystem::path(path).filename().string()).first;
+  return it->second;
+}
+
 std::string DapSession::file_of(const std::string& client_path) const {
   const std::string want = canonical(client_path);
   if (canonical_path(scenario_->path) == want) return scenario_->path;

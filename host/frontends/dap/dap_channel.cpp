@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string_view>
+
+#include "dap_json_writer.h"
 
 namespace qvsim {
 
@@ -164,9 +167,16 @@ std::optional<DapChannel::Message> DapChannel::next(bool wait) {
 }
 
 void DapChannel::write(const nlohmann::json& message) {
-  const std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out_ += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  out_ += body;
+  JsonWriter(begin_message()).value(message);
+  end_message();
+}
+
+void DapChannel::end_message() {
+  char digits[24];
+  out_ += "Content-Length: ";
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, body_.size()).ptr);
+  out_ += "\r\n\r\n";
+  out_ += body_;
 }
 
 void DapChannel::flush() {

@@ -39,6 +39,13 @@ class DapChannel {
   // that waits, or a look with read_ready), or until flush: a response and
   // the event that follows it go in one write.
   void write(const nlohmann::json& message);
+  // A message written as JSON text in place: begin_message gives the
+  // (emptied) text to write it into, end_message frames it.
+  std::string& begin_message() {
+    body_.clear();
+    return body_;
+  }
+  void end_message();
   void flush();
   ~DapChannel() { flush(); }
 
@@ -50,6 +57,7 @@ class DapChannel {
   DapTransport& transport_;
   std::string buffer_;
   std::string out_;  // written, not yet sent
+  std::string body_;  // the message being written
   size_t used_ = 0;
   bool ended_ = false;
   bool resync_ = false;          // after a header block without a usable length

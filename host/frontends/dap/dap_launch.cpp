@@ -85,6 +85,8 @@ void DapSession::launch(const Request& r) {
   if (!map_) return fail(request, "launch: " + error);
   const auto map_text = read_whole_file(map_path);
   listings_ = program_listings(*map_, map_text ? element_reads(*map_text) : ElementReads{});
+  listing_texts_.clear();
+  element_names_.clear();
   module_ = LoadedModule::open(module_path, *map_, error);
   if (!module_) return fail(request, "launch: " + error);
   const auto period = parse_duration_ns(period_text);

@@ -20,6 +20,17 @@ json DapSession::listing_source(size_t listing) const {
   return s;
 }
 
+// Written once per listing: a stack shows the same few at every stop.
+void DapSession::write_listing_source(JsonWriter& w, size_t listing) const {
+  if (listing_texts_.size() != listings_.size()) listing_texts_.assign(listings_.size(), std::string());
+  std::string& text = listing_texts_[listing];
+  if (text.empty()) {
+    JsonWriter(text).begin_object().key("name").value(listings_[listing].file_name()).key("origin")
+        .value("generated listing, read-only").key("sourceReference").value(static_cast<int>(listing) + 1).end_object();
+  }
+  w.raw(text);
+}
+
 std::optional<size_t> DapSession::listing_of(const json& source) const {
   const int64_t reference = dap::whole(source, "sourceReference", 0, 0, INT32_MAX);
   if (reference > 0) {

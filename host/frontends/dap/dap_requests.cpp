@@ -136,10 +136,11 @@ void DapSession::on_resume(const Request& r) {
 }
 
 void DapSession::on_stack_trace(const Request& r) {
-  json body = json::object();
-  body["stackFrames"] = stack_trace();
-  body["totalFrames"] = body["stackFrames"].size();
-  respond(r.message, std::move(body));
+  JsonWriter w = open_message();
+  w.begin_object().key("stackFrames");
+  const size_t frames = write_stack_trace(w);
+  w.key("totalFrames").value(static_cast<uint64_t>(frames)).end_object();
+  close_response(w, r.message);
 }
 
 void DapSession::on_scopes(const Request& r) {

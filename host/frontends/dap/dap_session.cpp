@@ -19,17 +19,43 @@ std::string command_of(const json& request) {
   return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+void write_seq_of(JsonWriter& w, const json& request) {
+  const auto it = request.find("seq");
+  if (it == request.end() || !it->is_number_integer()) w.value(0);
+  else if (it->is_number_unsigned()) w.value(it->get<uint64_t>());
+  else w.value(it->get<int64_t>());
+}
+
+std::string_view command_view(const json& request) {
+  const auto it = request.find("command");
+  return it != request.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+}
+
 }  // namespace
 
+// The members in name order, as a parsed message prints: body first.
+JsonWriter DapSession::open_message() {
+  JsonWriter w(channel_.begin_message());
+  w.begin_object().key("body");
+  return w;
+}
+
+void DapSession::close_response(JsonWriter& w, const json& request) {
+  w.key("command").value(command_view(request)).key("request_seq");
+  write_seq_of(w, request);
+  w.key("seq").value(seq_++).key("success").value(true).key("type").value("response").end_object();
+  channel_.end_message();
+}
+
+void DapSession::close_event(JsonWriter& w, std::string_view name) {
+  w.key("event").value(name).key("seq").value(seq_++).key("type").value("event").end_object();
+  channel_.end_message();
+}
+
 void DapSession::respond(const json& request, json body) {
-  json m = json::object();  // filled in place: a response at every step
-  m["seq"] = seq_++;
-  m["type"] = "response";
-  m["request_seq"] = seq_of(request);
-  m["command"] = command_of(request);
-  m["success"] = true;
-  m["body"] = std::move(body);
-  channel_.write(m);
+  JsonWriter w = open_message();
+  w.value(body);
+  close_response(w, request);
 }
 
 void DapSession::fail(const json& request, const std::string& message) {
@@ -39,12 +65,9 @@ void DapSession::fail(const json& request, const std::string& message) {
 }
 
 void DapSession::event(const std::string& name, json body) {
-  json m = json::object();
-  m["seq"] = seq_++;
-  m["type"] = "event";
-  m["event"] = name;
-  m["body"] = std::move(body);
-  channel_.write(m);
+  JsonWriter w = open_message();
+  w.value(body);
+  close_event(w, name);
 }
 
 void DapSession::output(const std::string& text, const std::string& category) {
@@ -89,13 +112,18 @@ Resume DapSession::stopped(const Stop& why) {
   // next stop: no stop is shown, and no request after that one is served.
   if (disconnect_ || terminate_) return Resume::Terminate;
   stopped_ = true;
-  json body = json::object();
-  body["reason"] = why.reason;
-  body["threadId"] = kThread;
-  body["allThreadsStopped"] = true;
-  if (!why.description.empty()) body["description"] = body["text"] = why.description;
-  if (!why.breakpoints.empty()) body["hitBreakpointIds"] = why.breakpoints;
-  event("stopped", body);
+  JsonWriter w = open_message();
+  w.begin_object().key("allThreadsStopped").value(true);
+  if (!why.description.empty()) w.key("description").value(why.description);
+  if (!why.breakpoints.empty()) {
+    w.key("hitBreakpointIds").begin_array();
+    for (const int id : why.breakpoints) w.value(id);
+    w.end_array();
+  }
+  w.key("reason").value(why.reason);
+  if (!why.description.empty()) w.key("text").value(why.description);
+  w.key("threadId").value(kThread).end_object();
+  close_event(w, "stopped");
   std::optional<Resume> resume;
   while (!resume) {
     auto m = channel_.read();

@@ -13,9 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dap_channel.h"
+#include "dap_json_writer.h"
 #include "debugger.h"
 #include "dispatcher.h"
 #include "loaded_module.h"
@@ -71,6 +73,11 @@ class DapSession : public StopHandler {
   void respond(const json& request, json body = json::object());
   void fail(const json& request, const std::string& message);
   void event(const std::string& name, json body = json::object());
+  // A response or an event written in place: open_message starts it, the
+  // caller writes its body's value, a close writes the rest and sends it.
+  JsonWriter open_message();
+  void close_response(JsonWriter& w, const json& request);
+  void close_event(JsonWriter& w, std::string_view name);
   void output(const std::string& text, const std::string& category = "console");
 
   // The requests, one handler each (dap_requests.cpp).
@@ -103,10 +110,14 @@ class DapSession : public StopHandler {
   // it, the one a client's source names, a breakpoint on its lines, and where
   // an element (or a function's own entry) stands in them.
   json listing_source(size_t listing) const;
+  void write_listing_source(JsonWriter& w, size_t listing) const;
   std::optional<size_t> listing_of(const json& source) const;
   json set_listing_breakpoints(const json& args, size_t listing);
   std::optional<ListingPlace> place_of(uint32_t offset, bool entry) const;
-  json stack_trace() const;
+  // An element's name in a frame ("Z_FS06_AI_R AI_01"), found once.
+  const std::string& element_name_of(const Element& e) const;
+  // The frames, written as an array; how many.
+  size_t write_stack_trace(JsonWriter& w) const;
   json scopes() const;
   json variables(int reference, bool hex) const;
   json variable(const Variable& v, const std::string& shown_name, bool hex) const;
@@ -123,6 +134,8 @@ class DapSession : public StopHandler {
   std::string file_of(const std::string& client_path) const;
   // A scenario file's canonical path, found once (a look costs system calls at every stop).
   const std::string& canonical_path(const std::string& file) const;
+  // Its last part ("pair_discrepancy.qvs"), found once.
+  const std::string& file_name_of(const std::string& path) const;
 
   DapChannel& channel_;
   std::string default_module_, default_map_;
@@ -135,7 +148,9 @@ class DapSession : public StopHandler {
   int line_base_ = 1, column_base_ = 1;  // the client's first line and column (1, or 0)
   std::optional<VariableMap> map_;
   std::vector<Listing> listings_;
-  mutable std::map<std::string, std::string> canonical_paths_;
+  mutable std::vector<std::string> listing_texts_;
+  mutable std::unordered_map<uint64_t, std::string> element_names_;  // by offset and code  // each listing as a source, as JSON text
+  mutable std::map<std::string, std::string> canonical_paths_, file_names_;
   std::optional<LoadedModule> module_;
   std::optional<Scenario> scenario_;
   int64_t period_ns_ = 100'000'000;

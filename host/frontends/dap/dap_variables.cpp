@@ -68,35 +68,45 @@ int DapSession::current_block() const {
   return p.kind == StopKind::Enter ? block_of(p.element) : -1;
 }
 
-json DapSession::stack_trace() const {
+const std::string& DapSession::element_name_of(const Element& e) const {
+  const uint64_t key = (static_cast<uint64_t>(e.offset) << 32) | e.code;
+  auto it = element_names_.find(key);
+  if (it == element_names_.end()) it = element_names_.emplace(key, map_->code_name(e.code) + " " + describe(*map_, e.offset)).first;
+  return it->second;
+}
+
+size_t DapSession::write_stack_trace(JsonWriter& w) const {
   const StopPoint& p = debugger_->position();
-  json frames = json::array();
   int id = 1;
-  auto frame = [&](std::string name, json source = nullptr, int line = 0) {
-    json f = json::object();  // filled in place: a frame at every stop
-    f["id"] = id++;
-    f["name"] = std::move(name);
-    f["line"] = line ? line - 1 + line_base_ : 0;
-    f["column"] = line ? column_base_ : 0;
-    if (!source.is_null()) f["source"] = std::move(source);
-    else f["presentationHint"] = "label";
-    frames.push_back(std::move(f));
+  // A frame: its name and where it stands (a listing's line, a scenario file's line, or nowhere: a label).
+  auto frame = [&](std::string_view name, std::optional<ListingPlace> at, const std::string* path = nullptr, int line = 0) {
+    if (at) line = at->line;
+    w.begin_object().key("column").value(line ? column_base_ : 0).key("id").value(id++);
+    w.key("line").value(line ? line - 1 + line_base_ : 0).key("name").value(name);
+    if (at) {
+      w.key("source");
+      write_listing_source(w, at->listing);
+    } else if (path) {
+      w.key("source").begin_object().key("name").value(file_name_of(*path)).key("path").value(*path).end_object();
+    } else {
+      w.key("presentationHint").value("label");
+    }
+    w.end_object();
   };
-  // A frame of the program or a block, at its line in its listing.
-  auto element_frame = [&](const std::string& name, std::optional<ListingPlace> at) {
-    if (at) frame(name, listing_source(at->listing), at->line);
-    else frame(name);
-  };
+  w.begin_array();
   const auto& open = debugger_->functions();
   const bool has_element = p.kind == StopKind::Enter || p.kind == StopKind::Exit || (p.kind == StopKind::Error && p.element.code);
   // Standing at a function's own entry, or at an element inside the innermost function.
   const bool at_entry = p.kind == StopKind::Enter && !open.empty() && open.back().offset == p.element.offset &&
                         open.back().code == p.element.code;
   const auto here = has_element ? place_of(p.element.offset, at_entry) : std::nullopt;
-  if (has_element) {
-    const std::string what = map_->code_name(p.element.code) + " " + describe(*map_, p.element.offset);
-    element_frame(p.kind == StopKind::Exit ? "after " + what : p.kind == StopKind::Error ? "error in " + what : what, here);
-  }
+  std::string name;  // one buffer for the frames' names
+  auto element_name = [&](std::string_view before, const Element& e) {
+    name.assign(before).append(element_name_of(e));
+    return std::string_view(name);
+  };
+  if (has_element)
+    frame(element_name(p.kind == StopKind::Exit ? "after " : p.kind == StopKind::Error ? "error in " : "", p.element), here);
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
     if (at_entry && it == open.rbegin()) continue;  // standing at this function's own entry: shown above
     // A function is at the element it runs: the innermost at the element here, the program at its block's call.
@@ -104,18 +114,18 @@ json DapSession::stack_trace() const {
     if (it != open.rbegin()) at = place_of((it - 1)->offset, false);
     else if (has_element) at = here;
     if (!at) at = place_of(it->offset, true);
-    element_frame(map_->code_name(it->code) + " " + describe(*map_, it->offset), at);
+    frame(element_name("", *it), at);
   }
-  if (p.kind != StopKind::Line)
-    frame((p.kind == StopKind::CycleEnd ? "end of cycle " : "cycle ") + std::to_string(p.where.cycle) + ", t = " +
-          format_seconds(p.where.time_ns));
+  if (p.kind != StopKind::Line) {
+    name.assign(p.kind == StopKind::CycleEnd ? "end of cycle " : "cycle ").append(std::to_string(p.where.cycle));
+    frame(name.append(", t = ").append(format_seconds(p.where.time_ns)), std::nullopt);
+  }
   if (p.command) {
-    const std::string& path = canonical_path(p.command->file);
-    json source = scenario_->path == "free run" ? json(nullptr)
-                                                : json{{"name", std::filesystem::path(path).filename().string()}, {"path", path}};
-    frame(p.command->text, source, source.is_null() ? 0 : p.command->line);
+    const bool free_run = scenario_->path == "free run";
+    frame(p.command->text, std::nullopt, free_run ? nullptr : &canonical_path(p.command->file), free_run ? 0 : p.command->line);
   }
-  return frames;
+  w.end_array();
+  return static_cast<size_t>(id - 1);
 }
 
 json DapSession::scopes() const {
