@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dap_channel.h"
-#include "dap_session.h"
+#include "served_session.h"
 
 namespace qvtest {
 namespace {
@@ -20,21 +19,9 @@ using json = nlohmann::json;
 // Serves the requests; those from seq then_from on come once the run has
 // stopped. The responses, in order.
 std::vector<json> responses(const std::vector<json>& requests, int then_from) {
-  std::vector<std::string> bursts(2);
-  for (const json& r : requests) {
-    const std::string text = r.dump();
-    bursts[r["seq"].get<int>() >= then_from] += "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
-  }
-  qvsim::MemoryTransport in(bursts);
-  qvsim::DapChannel channel(in);
-  qvsim::DapSession session(channel, QV_MODULE_PATH);
-  session.serve();
-  qvsim::MemoryTransport out(in.output());
-  qvsim::DapChannel back(out);
-  std::vector<json> got;
-  while (auto m = back.read())
-    if (m->body && (*m->body)["type"] == "response") got.push_back(*m->body);
-  return got;
+  std::vector<std::string> texts;
+  for (const json& r : requests) texts.push_back(r.dump());
+  return serve(texts, then_from).responses;
 }
 
 json req(int seq, const std::string& command, json arguments = json::object()) {

@@ -8,41 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dap_channel.h"
-#include "dap_session.h"
+#include "served_session.h"
 
 namespace qvtest {
 namespace {
 
 using json = nlohmann::json;
-
-struct Served {
-  std::vector<json> responses, events;
-};
-
-// Serves the requests (JSON texts, given as written) and sorts what came
-// back. The requests from the first with seq then_from on come once the
-// adapter waits for them (when the run has stopped).
-Served serve(const std::vector<std::string>& requests, int then_from = 0) {
-  std::vector<std::string> bursts(2);
-  for (const std::string& r : requests) {
-    const json seq = json::parse(r)["seq"];
-    const bool later = then_from && seq.is_number_integer() && seq.get<int>() >= then_from;
-    bursts[later] += "Content-Length: " + std::to_string(r.size()) + "\r\n\r\n" + r;
-  }
-  qvsim::MemoryTransport in(bursts);
-  qvsim::DapChannel channel(in);
-  qvsim::DapSession session(channel, QV_MODULE_PATH);
-  session.serve();
-  qvsim::MemoryTransport out(in.output());
-  qvsim::DapChannel back(out);
-  Served s;
-  while (auto m = back.read()) {
-    if (!m->body) ADD_FAILURE() << "the adapter wrote an unreadable message: " << m->error;
-    else ((*m->body)["type"] == "response" ? s.responses : s.events).push_back(*m->body);
-  }
-  return s;
-}
 
 struct Exchange {
   std::string request;  // its seq is its place in the list, from 1
