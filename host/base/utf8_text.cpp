@@ -8,10 +8,7 @@
 
 namespace qvsim {
 
-namespace {
-
-// The length of the well-formed sequence at text[i], or 0.
-size_t sequence_at(std::string_view text, size_t i) {
+size_t utf8_sequence_at(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b = byte(i);
   if (b < 0x80) return 1;
@@ -33,11 +30,9 @@ size_t sequence_at(std::string_view text, size_t i) {
   return n;
 }
 
-}  // namespace
-
 bool is_utf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    const size_t n = sequence_at(text, i);
+    const size_t n = utf8_sequence_at(text, i);
     if (n == 0) return false;
     i += n;
   }
@@ -97,7 +92,7 @@ std::string utf8_text(const std::string& text) {
       out += text[i++];
       continue;
     }
-    const size_t n = sequence_at(text, i);
+    const size_t n = utf8_sequence_at(text, i);
     if (n == 0) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));

@@ -13,8 +13,11 @@
 
 namespace qvsim {
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points beyond U+10FFFF).
+// The length in bytes of the well-formed UTF-8 sequence at text[i] (no
+// overlong forms, surrogates or code points beyond U+10FFFF), or 0.
+size_t utf8_sequence_at(std::string_view text, size_t i);
+
+// Whether text is well-formed UTF-8 (every sequence as above).
 bool is_utf8(std::string_view text);
 
 // The text with each byte that is not part of a well-formed sequence

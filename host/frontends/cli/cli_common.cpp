@@ -78,6 +78,17 @@ bool load(const std::string& module_path, std::string map_path, bool with_module
   return true;
 }
 
+std::optional<int> refuse_arguments(int argc, char** argv, const char* command, const char* help) {
+  if (argc == 0) return std::nullopt;
+  const std::string first = argv[0];
+  if (first == "--help" || first == "-h") {
+    std::fputs(help, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "qvsim: %s takes no arguments (see qvsim %s --help)\n", command, command);
+  return 2;
+}
+
 std::vector<std::string> split_list(const std::string& list) {
   std::vector<std::string> out;
   std::stringstream in(list);

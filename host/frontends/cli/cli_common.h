@@ -26,6 +26,10 @@ struct Loaded {
 // with_module, the module; prints why not to standard error.
 bool load(const std::string& module_path, std::string map_path, bool with_module, Loaded& out);
 
+// For a command that takes no arguments (dap, lsp): first argument --help or
+// -h, the help printed and 0; any other, why not and 2; none, nothing.
+std::optional<int> refuse_arguments(int argc, char** argv, const char* command, const char* help);
+
 // "A, B,C" -> {"A", "B", "C"}
 std::vector<std::string> split_list(const std::string& list);
 

@@ -3,32 +3,11 @@
 #include <array>
 #include <charconv>
 
+#include "utf8_text.h"
+
 namespace qvsim {
 
 namespace {
-
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates, or code points past U+10FFFF).
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t n;
-    uint32_t min, cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) n = 1, min = 0x80, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2, min = 0x800, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3, min = 0x10000, cp = c & 0x07;
-    else return false;
-    if (i + n >= text.size()) return false;  // cut short
-    for (size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 // Bytes written as they stand in the common case: printable ASCII but the quote and the backslash.
 constexpr auto kPlain = [] {
@@ -77,7 +56,7 @@ JsonWriter& JsonWriter::value(std::string_view text) {
     out_ += '"';
     return *this;
   }
-  if (!valid_utf8(text.substr(i))) {
+  if (!is_utf8(text.substr(i))) {
     out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return *this;
   }

@@ -2,23 +2,15 @@
 
 #include <algorithm>
 
+#include "utf8_text.h"
+
 namespace qvsim::lsp {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t sequence_at(std::string_view text, size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  return n;
-}
-
 // Units and bytes of one character at text[i].
 void step(std::string_view text, size_t i, size_t& bytes, size_t& units) {
-  const size_t n = sequence_at(text, i);
+  const size_t n = utf8_sequence_at(text, i);
   bytes = n == 0 ? 1 : n;
   units = n == 4 ? 2 : 1;
 }
