@@ -27,6 +27,48 @@ struct CoveredElement {
   std::vector<uint64_t> seen;         // how often each was seen
 };
 
+// A decision: an element whose BOOL result combines two or more BOOL
+// operands with one operator, each operand maybe negated ("VALID_INT AND
+// NOT TON_WARN.Q"). Its conditions are its operands.
+struct DecisionOperand {
+  std::string field;     // the field it reads, as the map names it ("OO2_1.TON_WARN.Q")
+  bool negated = false;  // the decision takes NOT field
+};
+
+// What one condition of a decision has shown (MC/DC).
+struct ConditionCoverage {
+  bool unique_cause = false;  // two evaluations seen that differ in this operand and the result, the others equal
+  bool masking = false;       // shown with the other operands free where they cannot change the result
+  // When not shown unique-cause: the operand values (the fields' values, by
+  // operand) of an evaluation that would complete a pair, and the seen
+  // evaluation it pairs with; pairs_with is empty when neither of a pair was
+  // seen, and then both needed and its partner (needed with this operand
+  // flipped) are still to be seen.
+  std::vector<bool> needed;
+  std::vector<bool> pairs_with;
+};
+
+struct CoveredDecision {
+  std::string instance;  // as CoveredElement
+  std::string field;     // its result field
+  std::string code;      // element code name ("AND_BOOL3")
+  std::string op;        // "AND" or "OR"
+  std::vector<DecisionOperand> operands;
+  // How often each evaluation was seen, by index: bit k set when operand
+  // k's field was TRUE, bit operands.size() set when the result was TRUE.
+  std::vector<uint64_t> seen;
+  std::vector<ConditionCoverage> conditions;  // by operand, made from seen
+};
+
+// A coverage report as it is written and read: the module it was made with,
+// the scenarios it came from, element outcomes and (when asked for) MC/DC.
+struct CoverageReport {
+  std::string program, module_version, module_sha256;
+  std::vector<std::string> scenarios;  // the scenario files run, as given
+  std::vector<CoveredElement> elements;
+  std::vector<CoveredDecision> decisions;  // empty without MC/DC
+};
+
 class Coverage : public Listener {
  public:
   Coverage(const LoadedModule& module, const VariableMap& map);
