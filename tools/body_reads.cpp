@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -54,10 +55,14 @@ bool read_body(const std::string& file, std::map<std::string, std::vector<BodyEl
   // The function's record, then its elements.
   std::vector<BodyElement>* body = nullptr;
   BodyElement e;
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
     if (body == nullptr) {
       if (const std::string record = record_of(line); !record.empty()) body = &out[record];
     } else if (element_of(line, e)) {
+      e.source = line;
+      e.where = file + ":" + std::to_string(number);
       body->push_back(e);
     }
   }

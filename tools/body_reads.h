@@ -11,6 +11,8 @@ struct BodyElement {
   std::string result;              // the field it writes (a timer: its record), as the body names it
   std::vector<std::string> reads;  // the fields it reads, in order of first use ("TON_WARN.Q", or "VALID_3.raw":
                                    // a member of a field's type, which the caller cuts back to the field)
+  std::string source;              // the line as written, for what it computes
+  std::string where;               // "blocks/oo2_r.cpp:9", for messages
 };
 
 // The elements of each body file, by the record type its function works on

@@ -11,6 +11,8 @@
 //   element <code> <result offset hex> <result name>          (in execution order)
 //   #reads  <result offset hex> <fields it reads, comma-separated>   (after its element line, when
 //           the bodies are given; a comment to readers that do not know it)
+//   #decision <result offset hex> AND|OR <operands, comma-separated, ! before a negated one>
+//           (after the #reads line of an element whose result is one flat AND or OR of BOOL fields)
 //   copy    <record> <output> <source> plain|negated         (a block's output copies)
 //   status  <record> <bit hex> <1 if it invalidates, else 0> <meaning>
 //   select  <record> <result> <selector>                     (a SEL on REAL and what chooses its branch)
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "body_decisions.h"
 #include "body_reads.h"
 #include "blocks/branches.h"
 #include "blocks/outputs.h"
@@ -183,7 +186,8 @@ std::string text_or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 // program's); the fields comma-separated, "-" for none. False, having said
 // why, when an element is not its body's next line or a body has lines left.
 bool reads_of(const std::vector<std::pair<uint32_t, std::string>>& elements,
-              const std::map<std::string, std::vector<BodyElement>>& bodies, std::vector<std::string>& out) {
+              const std::map<std::string, std::vector<BodyElement>>& bodies, std::vector<std::string>& out,
+              std::vector<const BodyElement*>& lines) {
   std::map<std::string, std::pair<std::string, size_t>> next;  // by block instance ("" the program): record, next line
   for (const auto& [offset, name] : elements) {
     const Block* b = nullptr;
@@ -198,6 +202,7 @@ bool reads_of(const std::vector<std::pair<uint32_t, std::string>>& elements,
       return false;
     }
     std::string list;
+    lines.push_back(&body->second[k]);
     for (std::string r : body->second[k++].reads) {
       // "TON_WARN.Q" names a field; "VALID_3.raw" a member of VALID_3's type.
       const bool field = std::any_of(g_fields.begin(), g_fields.end(), [&](const Field& f) {
@@ -213,6 +218,46 @@ bool reads_of(const std::vector<std::pair<uint32_t, std::string>>& elements,
       std::fprintf(stderr, "qvmapgen: the %s body has elements %s did not report\n", at.first.c_str(), instance.c_str());
       return false;
     }
+  return true;
+}
+
+struct Element {
+  uint32_t code, offset;
+  std::string name;
+};
+
+// The #decision line of each element that is a decision, else empty, from
+// its body line; false, having said why naming the line, when the line is
+// not its code's operator over its code's number of BOOL fields.
+bool decisions_of(const std::vector<Element>& elements, const std::vector<const BodyElement*>& lines,
+                  std::vector<std::string>& out) {
+  for (size_t i = 0; i < elements.size(); ++i) {
+    std::string op, why, list;
+    unsigned arity = 0;
+    BodyDecision d;
+    out.emplace_back();
+    if (!decision_code(elements[i].code, op, arity)) continue;
+    const Field* result = field_at(elements[i].offset);
+    if (!read_decision(*lines[i], op, arity, d, why) || !result || result->type != qv::Type::Bool) {
+      if (why.empty()) why = "the result of the " + op + " element is no BOOL field";
+      std::fprintf(stderr, "qvmapgen: %s: %s\n", lines[i]->where.c_str(), why.c_str());
+      return false;
+    }
+    for (const BodyOperand& o : d.operands) {
+      const bool boolean = std::any_of(g_fields.begin(), g_fields.end(), [&](const Field& f) {
+        return f.instance == result->instance && f.local == o.field && f.type == qv::Type::Bool;
+      });
+      if (!boolean) {
+        std::fprintf(stderr, "qvmapgen: %s: the operand %s is no BOOL field of its record\n", lines[i]->where.c_str(),
+                     o.field.c_str());
+        return false;
+      }
+      list += (list.empty() ? "" : ",") + std::string(o.negated ? "!" : "") + o.field;
+    }
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "0x%03X", elements[i].offset);
+    out.back() = std::string("#decision\t") + offset + "\t" + op + "\t" + list;
+  }
   return true;
 }
 
@@ -256,10 +301,6 @@ int main(int argc, char** argv) {
   }
 
   // Element results in execution order; block entries give each block's code.
-  struct Element {
-    uint32_t code, offset;
-    std::string name;
-  };
   std::vector<Element> elements;
   std::set<uint32_t> result_offsets;
   const auto* base = reinterpret_cast<const uint8_t*>(data.get());
@@ -288,8 +329,9 @@ int main(int argc, char** argv) {
   if (!read_bodies({argv + 2, argv + argc}, bodies)) return 1;
   std::vector<std::pair<uint32_t, std::string>> reported;
   for (const Element& e : elements) reported.emplace_back(e.offset, e.name);
-  std::vector<std::string> reads;
-  if (!bodies.empty() && !reads_of(reported, bodies, reads)) return 1;
+  std::vector<std::string> reads, decisions;
+  std::vector<const BodyElement*> lines;
+  if (!bodies.empty() && (!reads_of(reported, bodies, reads, lines) || !decisions_of(elements, lines, decisions))) return 1;
 
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) {
@@ -379,6 +421,7 @@ int main(int argc, char** argv) {
     const Element& e = elements[i];
     std::fprintf(out, "element\t%u\t0x%03X\t%s\n", e.code, e.offset, e.name.c_str());
     if (!reads.empty()) std::fprintf(out, "#reads\t0x%03X\t%s\n", e.offset, reads[i].c_str());
+    if (!decisions.empty() && !decisions[i].empty()) std::fprintf(out, "%s\n", decisions[i].c_str());
   }
   for (const auto& b : qv::outputs::kBlocks) {
     for (unsigned i = 0; i < b.copy_count; ++i)

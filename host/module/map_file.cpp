@@ -1,6 +1,8 @@
 // Reading the variable map's file: the header line, then one record a line
-// (var, block, element, copy, status, select, divide, code), each checked as
-// it is read; then the whole, with every variable placed in its block.
+// (var, block, element, copy, status, select, divide, code, and the
+// comment lines #decision), each checked as it is read; then the whole, with
+// every variable placed in its block and each decision's operands named.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -140,6 +142,7 @@ class MapReader {
   bool read_line(std::string_view line) {
     ++line_number_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (header_ && line.starts_with("#decision\t")) return read_decision(line);
     if (line.empty() || line[0] == '#') return true;
     if (has_nul_ && line.find('\0') != std::string_view::npos) return bad("the line holds a NUL byte");
     split_tabs(line, fields_);
@@ -234,8 +237,67 @@ class MapReader {
     const auto offset = number<uint32_t>(f[2], 16);
     if (!code || !offset || *offset >= map_.data_size_) return bad("unreadable element line");
     map_.element_by_offset_[*offset] = static_cast<int32_t>(map_.elements_.size());
-    map_.elements_.push_back({*code, *offset, text(f[3])});
+    map_.elements_.push_back({*code, *offset, text(f[3]), {}, {}});
     return true;
+  }
+
+  // "#decision <offset> AND|OR A,!B": kept with its line until the whole
+  // map is read, when its element and operands are known.
+  bool read_decision(std::string_view line) {
+    if (has_nul_ && line.find('\0') != std::string_view::npos) return bad("the line holds a NUL byte");
+    split_tabs(line, fields_);
+    const Fields& f = fields_;
+    if (f.size() != 4) return bad("a #decision line has 4 fields, this one " + std::to_string(f.size()));
+    const auto offset = number<uint32_t>(f[1], 16);
+    if (!offset || *offset >= map_.data_size_) return bad("unreadable #decision line");
+    if (f[2] != "AND" && f[2] != "OR") return bad("a decision's operator is AND or OR, not '" + text(f[2].substr(0, 40)) + "'");
+    Decision d{line_number_, *offset, text(f[2]), {}};
+    for (size_t start = 0;;) {
+      const size_t comma = f[3].find(',', start);
+      std::string_view name = f[3].substr(start, comma == std::string_view::npos ? comma : comma - start);
+      const bool negated = name.starts_with("!");
+      if (negated) name.remove_prefix(1);
+      if (name.empty()) return bad("a decision's operand has no name");
+      if (d.operands.size() == kMostDecisionOperands)
+        return bad("a decision has " + std::to_string(kMostDecisionOperands) + " operands at most");
+      d.operands.push_back({text(name), negated});
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    if (d.operands.size() < 2) return bad("a decision has two operands at least");
+    decisions_.push_back(std::move(d));
+    return true;
+  }
+
+  // Each decision on its element, its operands named in the element's block:
+  // BOOL variables, as its result is; false, having said why at its line.
+  bool place_decisions() {
+    for (Decision& d : decisions_) {
+      line_number_ = d.line;
+      const int32_t index = map_.element_by_offset_[d.offset];
+      const Variable* result = map_.at(d.offset);
+      if (index < 0 || !result || result->type != VarType::Bool)
+        return bad("the decision at " + hex(d.offset) + " is on no element with a BOOL result");
+      ElementInfo& e = map_.elements_[static_cast<size_t>(index)];
+      if (!e.operands.empty()) return bad("a second decision for " + e.name);
+      const BlockInstance* block = map_.block_of(*result);
+      for (ElementOperand& o : d.operands) {
+        if (block) o.field = block->name + "." + o.field;
+        const Variable* v = map_.find(o.field);
+        if (!v || v->type != VarType::Bool)
+          return bad("the decision of " + e.name + " names " + o.field.substr(0, 80) + ", which is no BOOL variable");
+      }
+      e.op = std::move(d.op);
+      e.operands = std::move(d.operands);
+      map_.decisions_ = true;
+    }
+    return true;
+  }
+
+  static std::string hex(uint32_t v) {
+    char out[16];
+    std::snprintf(out, sizeof out, "0x%03X", v);
+    return out;
   }
 
   bool read_status(const Fields& f) {
@@ -272,7 +334,7 @@ class MapReader {
       error_ = path_ + ": the variable map holds no variables";
       return false;
     }
-    return true;
+    return place_decisions();
   }
 
   const std::string& path_;
@@ -282,6 +344,13 @@ class MapReader {
   bool header_ = false;
   bool has_nul_ = false;
   Fields fields_;  // the current line's, reused from line to line
+  struct Decision {
+    int line;
+    uint32_t offset;
+    std::string op;
+    std::vector<ElementOperand> operands;  // named in the block until placed
+  };
+  std::vector<Decision> decisions_;
 };
 
 std::optional<VariableMap> VariableMap::load(const std::string& path, std::string& error) {

@@ -47,10 +47,24 @@ struct Variable {
 // ("%", "counts", "s"), or empty.
 std::string unit_of(const Variable& v);
 
+// An operand of a decision: a BOOL variable, maybe negated.
+struct ElementOperand {
+  std::string field;  // the variable's full name ("OO2_1.TON_WARN.Q")
+  bool negated = false;
+};
+
+// Operands a decision may have at most in a map.
+inline constexpr size_t kMostDecisionOperands = 8;
+
 struct ElementInfo {
   uint32_t code = 0;
   uint32_t offset = 0;  // its result field (a timer: its record)
   std::string name;     // that field's name
+  // A decision (its BOOL result one flat AND or OR of BOOL operands, from
+  // the map's #decision lines): "AND" or "OR", and its operands in order;
+  // empty for every other element.
+  std::string op;
+  std::vector<ElementOperand> operands;
 };
 
 struct OutputCopy {
@@ -81,6 +95,8 @@ class VariableMap {
   // The element that writes the field at offset (a timer: whose record starts there).
   const ElementInfo* element_at(uint32_t offset) const;
   const std::vector<ElementInfo>& elements() const { return elements_; }
+  // Whether the map names any decision's operands (older maps name none).
+  bool names_decisions() const { return decisions_; }
   // The element result an output is copied from.
   const OutputCopy* copy_of(const Variable& v) const;
   const std::vector<StatusBit>* status_bits(const std::string& record) const;
@@ -104,6 +120,7 @@ class VariableMap {
   std::vector<Variable> variables_;
   std::vector<BlockInstance> blocks_;
   std::vector<ElementInfo> elements_;
+  bool decisions_ = false;
   std::map<std::string, std::vector<OutputCopy>> copies_;  // by record type
   std::map<std::string, std::vector<StatusBit>> bits_;     // by record type
   std::map<std::pair<std::string, std::string>, std::string> selectors_, divisors_;  // by record, result
