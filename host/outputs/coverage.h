@@ -67,11 +67,14 @@ struct CoverageReport {
   std::vector<std::string> scenarios;  // the scenario files run, as given
   std::vector<CoveredElement> elements;
   std::vector<CoveredDecision> decisions;  // empty without MC/DC
+  bool mcdc = false;  // MC/DC was recorded (decisions may still be none: a map that names none)
 };
 
 class Coverage : public Listener {
  public:
-  Coverage(const LoadedModule& module, const VariableMap& map);
+  // With mcdc, each decision the map names is recorded too: at its Exit,
+  // its operands' and its result's bytes, counted in its seen.
+  Coverage(const LoadedModule& module, const VariableMap& map, bool mcdc = false);
   Coverage(const Coverage&) = delete;  // its probes point into its own counts
   Coverage& operator=(const Coverage&) = delete;
 
@@ -81,28 +84,52 @@ class Coverage : public Listener {
   void on_exit(const Element& e) override;
   void on_error(uint32_t error, uint32_t, const Element* where) override;
 
-  const std::vector<CoveredElement>& elements() const { return elements_; }
-  // Adds another report's counts (of the same elements); false with a reason
-  // when it covers other elements.
+  const std::vector<CoveredElement>& elements() const { return report_.elements; }
+  const std::vector<CoveredDecision>& decisions() const { return report_.decisions; }
+  // The module the report names, and the scenarios run (added in order,
+  // without repeats).
+  void name_module(const std::string& program, const std::string& version, const std::string& sha256);
+  void add_scenarios(const std::vector<std::string>& files);
+  // The report so far, each decision's conditions worked out.
+  CoverageReport report() const;
+  // Adds another report's counts (of the same module and elements, both with
+  // MC/DC or neither); false with a reason, and nothing changed, otherwise.
+  bool merge(const CoverageReport& other, std::string& error);
+  // The same for element counts alone (a report without MC/DC or identity).
   bool merge(const std::vector<CoveredElement>& other, std::string& error);
 
-  // Per instance: covered and total outcomes, then the missing ones by name.
+  // Per instance: covered and total outcomes, then the missing ones by name;
+  // then MC/DC, when recorded (coverage_summary).
   std::string summary() const;
   std::string json() const;
-  // Reads a report written by json(); nullopt with a reason when it is not one.
-  static std::optional<std::vector<CoveredElement>> parse_json(const std::string& text, std::string& error);
+  // Reads a report written by json() (or an older version-1 one); nullopt
+  // with a reason when it is not one.
+  static std::optional<CoverageReport> parse_json(const std::string& text, std::string& error);
 
  private:
   // What an element's Exit counts, by its offset in the instance data:
   // outcome 0 while the byte that decides is not 0 (a division: while no
   // zero divisor was reported in its brackets), else outcome 1.
   struct Probe {
-    uint64_t* seen = nullptr;        // elements_[index].seen; null where no element is
+    uint64_t* seen = nullptr;        // elements[index].seen; null where no element is
     const uint8_t* decides = nullptr;  // the result, Q or selector in the instance data, or a constant
-    int index = -1;                  // in elements_
+    int index = -1;                  // in elements
     bool division = false;
+    int16_t decision = -1;           // in decision_probes_, -1 for none
   };
-  std::vector<CoveredElement> elements_;
+  // What a decision's Exit reads: its operands' bytes and its result's.
+  struct DecisionProbe {
+    const uint8_t* operands[kMostDecisionOperands] = {};
+    const uint8_t* result = nullptr;
+    uint64_t* seen = nullptr;  // decisions[k].seen
+    uint32_t count = 0;        // of operands
+  };
+  void add_decision(const VariableMap& map, const ElementInfo& el, const CoveredElement& element, Probe& probe,
+                    const uint8_t* data, uint32_t size);
+  void count_decision(const DecisionProbe& d) const;
+
+  CoverageReport report_;  // its tables never grow once made: the probes point into them
+  std::vector<DecisionProbe> decision_probes_;
   std::vector<Probe> by_offset_;
   uint32_t size_;  // of by_offset_
   // The element whose brackets an error report came in, until its Exit:

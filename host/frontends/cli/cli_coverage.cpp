@@ -1,5 +1,6 @@
 // qvsim coverage merge: element coverage reports of separate runs (of the
-// same module) added up into one.
+// same module, all with MC/DC or none) added up into one: counts added, the
+// decisions' conditions worked out again, the scenarios in order.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,18 +26,29 @@ int coverage(int argc, char** argv) {
   }
   if (!merge || inputs.empty()) {
     std::fprintf(stderr, "usage: qvsim coverage merge [-o MERGED.json] REPORT.json...\n"
-                         "Adds up element coverage reports of the same module and prints what is still never seen.\n");
+                         "Adds up element coverage reports of the same module (all with MC/DC or none)\n"
+                         "and prints what is still never seen.\n");
     return 2;
   }
   Loaded loaded;
   if (!load(module_path, map_path, true, loaded)) return 2;
-  Coverage total(*loaded.module, *loaded.map);
+  std::vector<CoverageReport> reports;
   for (const std::string& path : inputs) {
     const auto text = read_whole_file(path);
     std::string error = "cannot read the file";
-    const auto report = text ? Coverage::parse_json(*text, error) : std::nullopt;
-    if (!report || !total.merge(*report, error)) {
+    auto report = text ? Coverage::parse_json(*text, error) : std::nullopt;
+    if (!report) {
       std::fprintf(stderr, "qvsim: %s: %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    reports.push_back(std::move(*report));
+  }
+  // The module's own element table, with MC/DC as the first report has it.
+  Coverage total(*loaded.module, *loaded.map, reports.front().mcdc);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    std::string error;
+    if (!total.merge(reports[i], error)) {
+      std::fprintf(stderr, "qvsim: %s: %s\n", inputs[i].c_str(), error.c_str());
       return 2;
     }
   }

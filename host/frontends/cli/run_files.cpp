@@ -89,7 +89,7 @@ void subscribe_run_files(const RunParts& run, RunFiles& files, Dispatcher& dispa
     dispatcher.subscribe(files.record.get());
   }
   if (!o.coverage.empty()) {
-    files.coverage = std::make_unique<Coverage>(run.module, run.map);
+    files.coverage = std::make_unique<Coverage>(run.module, run.map, o.mcdc);
     dispatcher.subscribe(files.coverage.get());
   }
 }
@@ -113,10 +113,15 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
   if (files.svg) tally(files.svg->write(o.svg, error));
   if (files.report) tally(files.report->write(o.report, error));
   if (files.coverage) {
+    const RunIdentity id = identify_run(run.module, o.module_path, o.map_path);
+    files.coverage->name_module(id.program, id.module_version, id.module_sha256);
+    files.coverage->add_scenarios(o.files);
     const std::string summary = files.coverage->summary();
     tally(write_whole_file(o.coverage, files.coverage->json(), "coverage report", error) &&
           write_whole_file(files.coverage_text, summary, "coverage summary", error));
     std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
+    if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
+      std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
   }
   if (!save_state(run, files, runner, interrupted != 0)) ok = false;
   if (files.junit) tally(files.junit->write(o.junit, error));

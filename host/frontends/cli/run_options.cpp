@@ -44,6 +44,8 @@ const char* kRunUsage =
     "  --clock-start TICKS   the runtime clock at t = 0 (default 0)\n"
     "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
+    "  --mcdc                with --coverage: MC/DC of the program's decisions (each\n"
+    "                        AND or OR of BOOL fields), in the same two files\n"
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
@@ -99,6 +101,7 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
     else if (a == "--load-state") value(o.load_state);
     else if (a == "--real-time") o.real_time = true, o.passthrough.push_back(a);
     else if (a == "--gate-open") o.gate_open = true, o.passthrough.push_back(a);
+    else if (a == "--mcdc") o.mcdc = true, o.passthrough.push_back(a);
     else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "qvsim: unknown option %s (see qvsim run --help)\n", a.c_str());
       return kBad;
@@ -179,6 +182,10 @@ std::optional<int> read_run_options(int argc, char** argv, RunOptions& o) {
   note_run_arguments(argc, argv);
   if (const auto end = read_arguments(argc, argv, o)) return end;
   if (!check_files_and_jobs(o)) return kBad;
+  if (o.mcdc && o.coverage.empty()) {
+    std::fprintf(stderr, "qvsim: --mcdc needs --coverage FILE.json: MC/DC is written into the coverage report\n");
+    return kBad;
+  }
   return std::nullopt;
 }
 

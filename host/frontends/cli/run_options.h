@@ -21,6 +21,7 @@ struct RunOptions {
       break_cycles, coverage, record, report, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
   std::vector<std::string> passthrough;  // the options as given, for -j's workers
   bool real_time = false, gate_open = false;
+  bool mcdc = false;  // --mcdc: MC/DC of the decisions in the coverage report
   std::vector<std::string> files;  // after --shard, the files of this slice
   unsigned job_count = 1;          // -j as a number
   bool parallel = false;           // more than one job and more than one file

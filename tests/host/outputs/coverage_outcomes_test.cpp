@@ -224,7 +224,7 @@ TEST_F(CoverageOutcomes, TheReportFileHoldsEveryCountAndReadsBackTheSame) {
   report("AI_01.QUOTIENT", {}, true);
   const auto j = nlohmann::json::parse(cov.json());
   EXPECT_EQ(j.at("format"), "qvsim element coverage");
-  EXPECT_EQ(j.at("version"), 1);
+  EXPECT_EQ(j.at("version"), 2);
   ASSERT_EQ(j.at("elements").size(), cov.elements().size());
   const nlohmann::json* found = nullptr;
   for (const auto& e : j.at("elements"))
@@ -238,9 +238,9 @@ TEST_F(CoverageOutcomes, TheReportFileHoldsEveryCountAndReadsBackTheSame) {
   std::string error;
   const auto back = qvsim::Coverage::parse_json(cov.json(), error);
   ASSERT_TRUE(back) << error;
-  ASSERT_EQ(back->size(), cov.elements().size());
-  for (size_t i = 0; i < back->size(); ++i) {
-    const auto &a = (*back)[i], &b = cov.elements()[i];
+  ASSERT_EQ(back->elements.size(), cov.elements().size());
+  for (size_t i = 0; i < back->elements.size(); ++i) {
+    const auto &a = back->elements[i], &b = cov.elements()[i];
     ASSERT_EQ(a.instance, b.instance);
     ASSERT_EQ(a.field, b.field);
     ASSERT_EQ(a.code, b.code);
@@ -252,7 +252,7 @@ TEST_F(CoverageOutcomes, TheReportFileHoldsEveryCountAndReadsBackTheSame) {
 TEST_F(CoverageOutcomes, WhatIsNotAReportOfThisQvsimIsRefused) {
   const char* const refused[] = {
       R"({"format": "qvsim element coverage", "elements": []})",               // no version
-      R"({"format": "qvsim element coverage", "version": 2, "elements": []})",  // a later one
+      R"({"format": "qvsim element coverage", "version": 3, "elements": []})",  // a later one
       R"({"format": "qvsim element coverag", "version": 1, "elements": []})",
       R"({"version": 1, "elements": []})",
       R"({"format": "qvsim element coverage", "version": 1})",
@@ -268,7 +268,7 @@ TEST_F(CoverageOutcomes, WhatIsNotAReportOfThisQvsimIsRefused) {
   std::string error;
   const auto empty = qvsim::Coverage::parse_json(R"({"format": "qvsim element coverage", "version": 1, "elements": []})", error);
   ASSERT_TRUE(empty) << error;
-  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(empty->elements.empty());
 }
 
 // A negative count would wrap (so that a merge subtracts) and a fractional

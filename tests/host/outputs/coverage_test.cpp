@@ -117,7 +117,7 @@ TEST_F(Host, ReportsOfSeparateRunsMergeAndForeignOnesAreRefused) {
     for (size_t k = 0; k < merged.elements()[i].seen.size(); ++k)
       ASSERT_EQ(merged.elements()[i].seen[k], first.elements()[i].seen[k] + second.elements()[i].seen[k]);
   auto foreign = *qvsim::Coverage::parse_json(first.json(), error);
-  foreign.pop_back();
+  foreign.elements.pop_back();
   EXPECT_FALSE(merged.merge(foreign, error));
   EXPECT_NE(error.find("different programs"), std::string::npos) << error;
   EXPECT_FALSE(qvsim::Coverage::parse_json("{\"format\": \"something else\"}", error));
