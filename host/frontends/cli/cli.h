@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+namespace qvsim {
+class LoadedModule;
+class VariableMap;
+}  // namespace qvsim
+
 namespace qvsim::cli {
 
 int run(int argc, char** argv);   // qvsim run
@@ -23,6 +28,12 @@ struct ParallelRun {
   unsigned jobs = 1;
   std::string junit, report;  // the run's files, or empty
   std::string banner;         // the line a run starts with (the module and program)
+  // --coverage (and --mcdc): the workers' reports merged into these files,
+  // against this module and map.
+  std::string coverage, coverage_text;
+  bool mcdc = false;
+  const LoadedModule* module = nullptr;
+  const VariableMap* map = nullptr;
 };
 int run_parallel(const ParallelRun& run);
 

@@ -17,6 +17,7 @@
 #include "exit_status.h"
 #include "html_report.h"
 #include "junit_report.h"
+#include "parallel_coverage.h"
 #include "parallel_workers.h"
 #include "private_folder.h"
 #include "standard_output.h"
@@ -63,6 +64,8 @@ bool print_worker_output(const ParallelRun& run, size_t i, const Worker& w, cons
   for (size_t k = 0; k < out.size(); ++k) {
     if (k == 0 && out[k] == run.banner) continue;  // printed once
     if (result && k + 1 == out.size() && is_closing_count(out[k])) continue;
+    // Its own coverage lines: the run prints the merged report's instead.
+    if (!run.coverage.empty() && (out[k].starts_with("element coverage: ") || out[k].starts_with("MC/DC: "))) continue;
     said = true;
     if (!printed.check()) std::printf("%s\n", out[k].c_str());
   }
@@ -136,8 +139,9 @@ void print_closing_count(const Merged& m, PrintedOutput& printed) {
   if (!printed.check()) std::printf("%u passed, %u failed%s\n", m.passed, m.failed, extra.c_str());
 }
 
-// The run's JUnit file and report from the workers' parts.
-void write_merged_files(const ParallelRun& run, Merged& m) {
+// The run's JUnit file and report from the workers' parts (the report
+// with the merged coverage, when there is one).
+void write_merged_files(const ParallelRun& run, Merged& m, const CoverageReport* coverage) {
   if (!run.junit.empty()) {
     std::string error;
     if (!JunitReport::merge(m.cases, run.junit, error)) {
@@ -153,7 +157,7 @@ void write_merged_files(const ParallelRun& run, Merged& m) {
       std::filesystem::remove(run.report, ec);
       std::fprintf(stderr, "qvsim: no report written: %s has no section\n", m.missing_page.c_str());
       m.total = combine(m.total, ExitStatus::Failed);
-    } else if (!HtmlReport::merge(m.pages, run.report, error)) {
+    } else if (!HtmlReport::merge(m.pages, run.report, error, coverage)) {
       std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       m.total = combine(m.total, ExitStatus::Failed);
     }
@@ -186,8 +190,14 @@ int run_parallel(const ParallelRun& run) {
   for (size_t i = 0; i < workers.size(); ++i)
     if (workers[i].state != Worker::NotRun)  // as a serial run leaves the files after an interrupt
       merge_worker(run, i, workers[i], *folder, printed, merged);
+  std::optional<CoverageReport> coverage;
+  if (!run.coverage.empty()) {
+    coverage = merge_parallel_coverage(run, workers, *folder, stdout);
+    printed.check();
+    if (!coverage) merged.total = combine(merged.total, ExitStatus::Failed);
+  }
   print_closing_count(merged, printed);
-  write_merged_files(run, merged);
+  write_merged_files(run, merged, coverage ? &*coverage : nullptr);
   if (printed.lost()) {
     std::fprintf(stderr, "qvsim: %s\n", printed.message().c_str());
     merged.total = combine(merged.total, ExitStatus::Failed);

@@ -65,7 +65,9 @@ int run(int argc, char** argv) {
   if (!open_run_files(parts, files)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
-  if (o.parallel) return run_parallel({o.passthrough, o.files, o.job_count, o.junit, o.report, banner});
+  if (o.parallel)
+    return run_parallel({o.passthrough, o.files, o.job_count, o.junit, o.report, banner, o.coverage, files.coverage_text,
+                         o.mcdc, &module, &map});
   return run_serially(parts, scenarios, files, banner);
 }
 

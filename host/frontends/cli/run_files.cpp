@@ -111,6 +111,7 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
   }
   if (files.trace) tally(files.trace->close(error));
   if (files.svg) tally(files.svg->write(o.svg, error));
+  if (files.report && files.coverage) files.report->show_coverage(files.coverage->report());
   if (files.report) tally(files.report->write(o.report, error));
   if (files.coverage) {
     const RunIdentity id = identify_run(run.module, o.module_path, o.map_path);

@@ -50,8 +50,8 @@ const char* kRunUsage =
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
     "  -j N                  run the files in N worker processes at a time; output and\n"
-    "                        JUnit and report in the files' order (not with --trace,\n"
-    "                        --svg, --coverage, --record or the state options)\n"
+    "                        JUnit, report and coverage in the files' order (not with\n"
+    "                        --trace, --svg, --record or the state options)\n"
     "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
     "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
@@ -74,7 +74,7 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
         std::exit(kBad);
       }
       into = argv[++i];
-      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard") o.passthrough.insert(o.passthrough.end(), {a, into});
+      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard" && a != "--coverage") o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -131,9 +131,9 @@ bool check_files_and_jobs(RunOptions& o) {
   }
   o.job_count = static_cast<unsigned>(std::stoi(o.jobs));
   o.parallel = o.job_count > 1 && o.files.size() > 1;
-  if (o.parallel && (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() ||
-                     !o.save_state.empty() || !o.load_state.empty())) {
-    std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
+  if (o.parallel && (!o.trace.empty() || !o.svg.empty() || !o.record.empty() || !o.save_state.empty() ||
+                     !o.load_state.empty())) {
+    std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --record and the state options need one run\n");
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_report.h"
+#include "coverage_section.h"
 #include "page_assets.h"
 #include "scenario.h"
 #include "text.h"
@@ -124,7 +125,8 @@ namespace {
 
 constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"qv-data\">";
 
-bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error);
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
+                const std::string& coverage);
 
 nlohmann::json run_json(const RunIdentity& r) {
   return {{"command_line", r.command_line}, {"shard", r.shard},
@@ -136,7 +138,10 @@ nlohmann::json run_json(const RunIdentity& r) {
 
 }  // namespace
 
-bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error) {
+void HtmlReport::show_coverage(const CoverageReport& r) { coverage_ = coverage_section(r); }
+
+bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error,
+                       const CoverageReport* coverage) {
   nlohmann::json scenarios = nlohmann::json::array();
   nlohmann::json run;
   for (const std::string& page : pages) {
@@ -158,7 +163,7 @@ bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string&
   run["command_line"] = noted_command_line();
   run["shard"] = noted_shard();
   run["started"] = run_started_utc();
-  return write_page(run, scenarios, path, error);
+  return write_page(run, scenarios, path, error, coverage ? coverage_section(*coverage) : "");
 }
 
 bool HtmlReport::write(const std::string& path, std::string& error) const {
@@ -214,12 +219,13 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
                          {"signals", std::move(signals)},
                          {"charts", std::move(charts)}});
   }
-  return write_page(run_json(run_), scenarios, path, error);
+  return write_page(run_json(run_), scenarios, path, error, coverage_);
 }
 
 namespace {
 
-bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error) {
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
+                const std::string& coverage) {
   nlohmann::json page_data{{"generator", "qvsim"}, {"run", std::move(run)}, {"scenarios", scenarios}};
   // File names and echo text may hold bytes that are not UTF-8: U+FFFD in
   // their place, and said so, rather than no page.
@@ -248,7 +254,9 @@ bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::
   page += report_assets::chart_js();
   page += "\n</script>\n<script>\n";
   page += report_assets::page_js();
-  page += "\n</script>\n</body>\n</html>\n";
+  page += "\n</script>\n";
+  page += coverage;  // after the script: below what it draws
+  page += "</body>\n</html>\n";
   return write_whole_file(path, page, "report", error);
 }
 

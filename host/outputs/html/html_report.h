@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bounded_series.h"
+#include "coverage.h"
 #include "events.h"
 #include "loaded_module.h"
 #include "run_identity.h"
@@ -35,11 +36,14 @@ class HtmlReport : public Listener {
   void on_note(const Where& w, const std::string& text) override { mark(w, "note", text); }
   void on_restore(const Where& w) override;
   void on_scenario_end(const ScenarioResult& r) override;
+  // The run's coverage, shown in a section of its own (coverage_section.cpp).
+  void show_coverage(const CoverageReport& r);
   // Writes the page; false with a message on failure.
   bool write(const std::string& path, std::string& error) const;
   // One page of the scenarios of several (the workers' of -j), in order,
-  // named as this process's run.
-  static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error);
+  // named as this process's run; with their merged coverage when given.
+  static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error,
+                    const CoverageReport* coverage = nullptr);
 
   // Per chart: every sample up to 8000 cycles (4000 buckets of one, then of
   // two), beyond that at most 8000 rows, and the checks.
@@ -77,6 +81,7 @@ class HtmlReport : public Listener {
   std::vector<const Variable*> chosen_;
   const VariableMap* map_;
   RunIdentity run_;
+  std::string coverage_;  // the coverage section's HTML, or empty
   std::vector<Section> sections_;  // finished scenarios
   Section running_;
   BoundedSeries series_{0, kBuckets};

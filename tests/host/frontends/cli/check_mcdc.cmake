@@ -1,6 +1,7 @@
 # MC/DC as a user runs it: a small set that covers a decision's outcomes but
 # not its conditions, named with the evaluation to add; the shipped
-# scenarios' conditions not shown; two halves merged equal to the whole run;
+# scenarios' conditions not shown; two halves merged, and a -j run, equal to
+# the whole run;
 # merges refused across modules, damaged decisions and mixed reports.
 #   -DQVSIM=... [-DEMULATOR=...] -DS=scenarios -DH=this folder -DOUT=folder
 function(qvsim expect)
@@ -43,6 +44,13 @@ file(READ ${OUT}/whole.json whole)
 file(READ ${OUT}/merged.json merged)
 if(NOT whole STREQUAL merged)
   message(FATAL_ERROR "the merged halves differ from the whole run: compare ${OUT}/whole.json and ${OUT}/merged.json")
+endif()
+# -j: the workers' reports merged give the serial run's, and the page shows them.
+qvsim(0 run -j 3 --coverage ${OUT}/parallel.json --mcdc --report ${OUT}/parallel.html ${shipped})
+holds("${out}" "\nelement coverage: ")
+file(READ ${OUT}/parallel.json parallel)
+if(NOT whole STREQUAL parallel)
+  message(FATAL_ERROR "the -j run's coverage differs from the serial run's: compare ${OUT}/whole.json and ${OUT}/parallel.json")
 endif()
 # redundant_priority sets ERR_1C TRUE, then ERR_1B TRUE, never ERR_11 or
 # ERR_1A; no scenario drives OO2_2's discrepancy warning.

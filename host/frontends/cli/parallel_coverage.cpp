@@ -1,0 +1,36 @@
+#include "parallel_coverage.h"
+
+#include <string>
+
+#include "whole_file.h"
+
+namespace qvsim::cli {
+
+std::optional<CoverageReport> merge_parallel_coverage(const ParallelRun& run, const std::vector<Worker>& workers,
+                                                      const PrivateFolder& folder, std::FILE* out) {
+  Coverage total(*run.module, *run.map, run.mcdc);
+  for (size_t i = 0; i < workers.size(); ++i) {
+    if (workers[i].state == Worker::NotRun) continue;  // after an interrupt, as a serial run leaves them
+    const std::string text = folder.read(name_of(i, ".json"));
+    std::string error = workers[i].error.empty() ? "no coverage report from its worker" : workers[i].error;
+    const auto report = text.empty() ? std::nullopt : Coverage::parse_json(text, error);
+    if (!report || !total.merge(*report, error)) {
+      // A report without that file would look better than the run went.
+      std::fprintf(stderr, "qvsim: no coverage written: %s (%s)\n", run.files[i].c_str(), error.c_str());
+      return std::nullopt;
+    }
+  }
+  const std::string summary = total.summary();
+  std::string error;
+  if (!write_whole_file(run.coverage, total.json(), "coverage report", error) ||
+      !write_whole_file(run.coverage_text, summary, "coverage summary", error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), run.coverage_text.c_str());
+  if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
+    std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
+  return total.report();
+}
+
+}  // namespace qvsim::cli
