@@ -1,7 +1,8 @@
 // qvsim's runner on the real module: a day (or an hour) of simulated time at
 // 100 ms, with no trace, with a CSV trace of ten signals, and with the debug
 // gate open all the way: for nothing (--gate-open), for element coverage,
-// and for a block or field breakpoint that never stops.
+// for a block or field breakpoint that never stops, and for element coverage
+// with MC/DC (--coverage --mcdc).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,7 +38,7 @@ qvsim::LoadedModule& module() {
   return m;
 }
 
-enum Mode { kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak };
+enum Mode { kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak, kMcdc };
 
 const char* label(Mode mode) {
   switch (mode) {
@@ -47,6 +48,7 @@ const char* label(Mode mode) {
     case kCoverage: return "element coverage";
     case kFunctionBreak: return "a block breakpoint that never stops";
     case kDataBreak: return "a field breakpoint that never stops";
+    case kMcdc: return "element coverage with MC/DC";
   }
   return "";
 }
@@ -77,7 +79,7 @@ void run_day(benchmark::State& state) {
     qvsim::Runner runner(module(), map(), dispatcher, {});
     qvsim::CsvTrace trace(module(), vars);
     qvsim::OpenGate open;
-    qvsim::Coverage coverage(module(), map());
+    qvsim::Coverage coverage(module(), map(), mode == kMcdc);
     qvsim::BreakAt breakpoint(module(), map(), runner, never_stopping(mode), stdout);
     std::string error;
     if (mode == kCsvTrace) {
@@ -85,7 +87,7 @@ void run_day(benchmark::State& state) {
       dispatcher.subscribe(&trace);
     }
     if (mode == kGateOpen) dispatcher.subscribe(&open);
-    if (mode == kCoverage) dispatcher.subscribe(&coverage);
+    if (mode == kCoverage || mode == kMcdc) dispatcher.subscribe(&coverage);
     if (mode == kFunctionBreak || mode == kDataBreak) dispatcher.subscribe(&breakpoint);
     const auto r = runner.run(*s);
     if (r.failures || r.outcome == qvsim::Outcome::Halted) state.SkipWithError("the scenario failed or halted");
@@ -95,7 +97,7 @@ void run_day(benchmark::State& state) {
   state.SetLabel(label(mode));
 }
 BENCHMARK(run_day)
-    ->ArgsProduct({{kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak}, {1, 24}})
+    ->ArgsProduct({{kNoTrace, kCsvTrace, kGateOpen, kCoverage, kFunctionBreak, kDataBreak, kMcdc}, {1, 24}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -47,6 +47,8 @@ GBENCH_ROWS = [
      "bench_host", "gate open all the way", "bench_host", "no trace"),
     ("`--coverage`", "`--gate-open`", "<= 1.3",
      "bench_host", "element coverage", "bench_host", "gate open all the way"),
+    ("`--coverage --mcdc`", "`--coverage`", "<= 1.2",
+     "bench_host", "element coverage with MC/DC", "bench_host", "element coverage"),
     ("block breakpoint that never stops", "`--gate-open`", "<= 1.2",
      "bench_host", "a block breakpoint that never stops", "bench_host", "gate open all the way"),
     ("field breakpoint that never stops", "`--gate-open`", "<= 1.2",
