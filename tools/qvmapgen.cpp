@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "body_decisions.h"
 #include "body_reads.h"
+#include "element_lines.h"
 #include "blocks/branches.h"
 #include "blocks/outputs.h"
 #include "debug/element_codes.h"
@@ -62,24 +62,6 @@ const char* type_name(qv::Type t) {
   }
 }
 
-struct Field {
-  std::string name;
-  std::string local;     // name inside its block, or the name itself
-  std::string instance;  // enclosing block instance, empty at top level
-  std::string record;    // that block's record type
-  uint32_t offset, size;
-  qv::Type type;
-  bool before_eno = false;  // an input of its block (ENO included)
-  bool in_timer = false;
-};
-struct Block {
-  std::string name, record;
-  uint32_t offset, size;
-  uint32_t code = 0;
-};
-
-std::vector<Field> g_fields;
-std::vector<Block> g_blocks;
 
 void walk(const qv::RecordInfo& record, uint32_t base, const std::string& prefix, const std::string& instance,
           const std::string& record_name, bool in_timer) {
@@ -101,12 +83,6 @@ void walk(const qv::RecordInfo& record, uint32_t base, const std::string& prefix
   }
 }
 
-const Field* field_at(uint32_t offset) {
-  const Field* best = nullptr;
-  for (const Field& f : g_fields)
-    if (f.offset == offset) best = &f;  // later rows are nested deeper
-  return best;
-}
 const Block* block_at(uint32_t offset) {
   for (const Block& b : g_blocks)
     if (b.offset == offset) return &b;
@@ -180,86 +156,6 @@ const qv::outputs::BlockOutputs* outputs_of(const std::string& record) {
 }
 
 std::string text_or_dash(const std::string& s) { return s.empty() ? "-" : s; }
-
-// What every element reads, from the bodies: each element of the reports,
-// in order, is the next line of its body (its block's record type, or the
-// program's); the fields comma-separated, "-" for none. False, having said
-// why, when an element is not its body's next line or a body has lines left.
-bool reads_of(const std::vector<std::pair<uint32_t, std::string>>& elements,
-              const std::map<std::string, std::vector<BodyElement>>& bodies, std::vector<std::string>& out,
-              std::vector<const BodyElement*>& lines) {
-  std::map<std::string, std::pair<std::string, size_t>> next;  // by block instance ("" the program): record, next line
-  for (const auto& [offset, name] : elements) {
-    const Block* b = nullptr;
-    for (const Block& x : g_blocks)
-      if (offset >= x.offset && offset < x.offset + x.size) b = &x;
-    auto& [record, k] = next[b ? b->name : ""];
-    record = b ? b->record : "InstanceData";
-    const std::string local = b ? name.substr(b->name.size() + 1) : name;
-    const auto body = bodies.find(record);
-    if (body == bodies.end() || k >= body->second.size() || body->second[k].result != local) {
-      std::fprintf(stderr, "qvmapgen: element %s is not the next element of the %s body\n", name.c_str(), record.c_str());
-      return false;
-    }
-    std::string list;
-    lines.push_back(&body->second[k]);
-    for (std::string r : body->second[k++].reads) {
-      // "TON_WARN.Q" names a field; "VALID_3.raw" a member of VALID_3's type.
-      const bool field = std::any_of(g_fields.begin(), g_fields.end(), [&](const Field& f) {
-        return f.instance == (b ? b->name : "") && f.local == r;
-      });
-      if (!field) r = r.substr(0, r.find('.'));
-      list += (list.empty() ? "" : ",") + r;
-    }
-    out.push_back(text_or_dash(list));
-  }
-  for (const auto& [instance, at] : next)
-    if (at.second != bodies.at(at.first).size()) {
-      std::fprintf(stderr, "qvmapgen: the %s body has elements %s did not report\n", at.first.c_str(), instance.c_str());
-      return false;
-    }
-  return true;
-}
-
-struct Element {
-  uint32_t code, offset;
-  std::string name;
-};
-
-// The #decision line of each element that is a decision, else empty, from
-// its body line; false, having said why naming the line, when the line is
-// not its code's operator over its code's number of BOOL fields.
-bool decisions_of(const std::vector<Element>& elements, const std::vector<const BodyElement*>& lines,
-                  std::vector<std::string>& out) {
-  for (size_t i = 0; i < elements.size(); ++i) {
-    std::string op, why, list;
-    unsigned arity = 0;
-    BodyDecision d;
-    out.emplace_back();
-    if (!decision_code(elements[i].code, op, arity)) continue;
-    const Field* result = field_at(elements[i].offset);
-    if (!read_decision(*lines[i], op, arity, d, why) || !result || result->type != qv::Type::Bool) {
-      if (why.empty()) why = "the result of the " + op + " element is no BOOL field";
-      std::fprintf(stderr, "qvmapgen: %s: %s\n", lines[i]->where.c_str(), why.c_str());
-      return false;
-    }
-    for (const BodyOperand& o : d.operands) {
-      const bool boolean = std::any_of(g_fields.begin(), g_fields.end(), [&](const Field& f) {
-        return f.instance == result->instance && f.local == o.field && f.type == qv::Type::Bool;
-      });
-      if (!boolean) {
-        std::fprintf(stderr, "qvmapgen: %s: the operand %s is no BOOL field of its record\n", lines[i]->where.c_str(),
-                     o.field.c_str());
-        return false;
-      }
-      list += (list.empty() ? "" : ",") + std::string(o.negated ? "!" : "") + o.field;
-    }
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "0x%03X", elements[i].offset);
-    out.back() = std::string("#decision\t") + offset + "\t" + op + "\t" + list;
-  }
-  return true;
-}
 
 }  // namespace
 
