@@ -82,7 +82,7 @@ void Coverage::add_decision(const VariableMap& map, const ElementInfo& el, const
   d.seen.assign(size_t{1} << (el.operands.size() + 1), 0);
   p.result = probe.decides;
   p.count = static_cast<uint32_t>(el.operands.size());
-  probe.decision = static_cast<int16_t>(decision_probes_.size());
+  probe.decision = static_cast<int32_t>(decision_probes_.size());
   decision_probes_.push_back(p);
   report_.decisions.push_back(std::move(d));
 }

@@ -115,7 +115,7 @@ class Coverage : public Listener {
     const uint8_t* decides = nullptr;  // the result, Q or selector in the instance data, or a constant
     int index = -1;                  // in elements
     bool division = false;
-    int16_t decision = -1;           // in decision_probes_, -1 for none
+    int32_t decision = -1;           // in decision_probes_, -1 for none
   };
   // What a decision's Exit reads: its operands' bytes and its result's.
   struct DecisionProbe {

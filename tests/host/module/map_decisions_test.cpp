@@ -23,19 +23,37 @@ TEST_F(Host, TheMapNamesEachDecisionsOperandsAsTheBodiesWriteThem) {
   const std::pair<const char*, const char*> cases[] = {
       // one-out-of-two: both of its decisions, one with a timer's Q negated
       {"OO2_1.BOTH_VALID", "AND OO2_1.VALID_1,OO2_1.VALID_2"},
+      {"OO2_1.NO_WARN_INT", "AND OO2_1.VALID_INT,!OO2_1.TON_WARN.Q"},
       {"OO2_2.NO_WARN_INT", "AND OO2_2.VALID_INT,!OO2_2.TON_WARN.Q"},
-      // analog input: OR of three, OR of two
+      // analog input: both of its decisions, an OR of three and an OR of two
       {"AI_03.PARAM_ERR", "OR AI_03.ORDER_ERR,AI_03.RANGE_EQ,AI_03.LIMIT_EQ"},
       {"AI_11.USE_SCALED", "OR AI_11.NO_SUBST,AI_11.VALID_INT"},
-      // redundant input: AND of four with three negated, OR with one negated
+      // redundant input: all ten of RED_1, an AND of four with three negated
+      {"RED_1.UNDER_ANY", "OR RED_1.UNDER_1,RED_1.UNDER_2"},
+      {"RED_1.FAULT_2", "OR RED_1.CH_ERR_2,RED_1.UNDER_2,RED_1.OVER_2"},
+      {"RED_1.FAULT_1", "OR RED_1.CH_ERR_1,RED_1.UNDER_1,RED_1.OVER_1"},
+      {"RED_1.OVER_ANY", "OR RED_1.OVER_2,RED_1.OVER_1"},
+      {"RED_1.FAULT_BOTH", "AND RED_1.FAULT_2,RED_1.FAULT_1"},
+      {"RED_1.CH_ERR_ANY", "OR RED_1.CH_ERR_1,RED_1.CH_ERR_2"},
+      {"RED_1.CH_ERR_BOTH", "AND RED_1.CH_ERR_2,RED_1.CH_ERR_1"},
+      {"RED_1.PARAM_ERR", "OR !RED_1.ORDER_OK,RED_1.RANGE_EQ,RED_1.LIMIT_EQ"},
       {"RED_1.VALID_INT", "AND !RED_1.FAULT_2,!RED_1.FAULT_1,RED_1.SOURCE_OK,!RED_1.PARAM_ERR"},
+      {"RED_1.USE_SCALED", "AND !RED_1.PARAM_ERR,RED_1.SOURCE_OK,!RED_1.FAULT_BOTH"},
       {"RED_2.PARAM_ERR", "OR !RED_2.ORDER_OK,RED_2.RANGE_EQ,RED_2.LIMIT_EQ"},
-      {"RED_2.USE_SCALED", "AND !RED_2.PARAM_ERR,RED_2.SOURCE_OK,!RED_2.FAULT_BOTH"},
-      // median: timers' Q as operands, AND of three with two negated
+      // median: all twelve of MED_1, timers' Q as operands
       {"MED_1.WARN_ANY", "OR MED_1.TON_WARN_12.Q,MED_1.TON_WARN_13.Q,MED_1.TON_WARN_23.Q"},
-      {"MED_2.DEV_3", "AND MED_2.TON_FAULT_23.Q,MED_2.TON_FAULT_13.Q"},
+      {"MED_1.DEV_2", "AND MED_1.TON_FAULT_12.Q,MED_1.TON_FAULT_23.Q"},
+      {"MED_1.USE_2", "AND MED_1.VALID_2,!MED_1.DEV_2"},
+      {"MED_1.DEV_1", "AND MED_1.TON_FAULT_12.Q,MED_1.TON_FAULT_13.Q"},
+      {"MED_1.USE_1", "AND MED_1.VALID_1,!MED_1.DEV_1"},
+      {"MED_1.DEV_3", "AND MED_1.TON_FAULT_23.Q,MED_1.TON_FAULT_13.Q"},
+      {"MED_1.USE_3", "AND MED_1.VALID_3,!MED_1.DEV_3"},
       {"MED_1.CROSS_FAIL", "AND !MED_1.FEW_AGREE,!MED_1.FEW_VALID,MED_1.USED_LE1"},
-      {"MED_2.NO_WARN_INT", "AND MED_2.VALID_INT,!MED_2.TWO_USED,MED_2.VALID_NO_DIFF"},
+      {"MED_1.ERR_INVALID", "OR MED_1.FEW_VALID,MED_1.CROSS_FAIL"},
+      {"MED_1.ERR_DIFF", "OR MED_1.FEW_AGREE,MED_1.CROSS_FAIL"},
+      {"MED_1.VALID_NO_DIFF", "AND MED_1.VALID_INT,!MED_1.WARN_ANY"},
+      {"MED_1.NO_WARN_INT", "AND MED_1.VALID_INT,!MED_1.TWO_USED,MED_1.VALID_NO_DIFF"},
+      {"MED_2.DEV_3", "AND MED_2.TON_FAULT_23.Q,MED_2.TON_FAULT_13.Q"},
       // the program body's own
       {"ERR_AND_6B4", "AND ERR_1C,ERR_11"},
       {"ERR_AND_6B0", "AND ERR_1A,ERR_1B"},
