@@ -1,10 +1,23 @@
 #include "parallel_coverage.h"
 
+#include <filesystem>
 #include <string>
 
 #include "whole_file.h"
 
 namespace qvsim::cli {
+
+namespace {
+
+// The files the run's check made empty, never written.
+std::nullopt_t written_none(const ParallelRun& run) {
+  std::error_code ec;
+  std::filesystem::remove(run.coverage, ec);
+  std::filesystem::remove(run.coverage_text, ec);
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<CoverageReport> merge_parallel_coverage(const ParallelRun& run, const std::vector<Worker>& workers,
                                                       const PrivateFolder& folder, std::FILE* out) {
@@ -17,7 +30,7 @@ std::optional<CoverageReport> merge_parallel_coverage(const ParallelRun& run, co
     if (!report || !total.merge(*report, error)) {
       // A report without that file would look better than the run went.
       std::fprintf(stderr, "qvsim: no coverage written: %s (%s)\n", run.files[i].c_str(), error.c_str());
-      return std::nullopt;
+      return written_none(run);
     }
   }
   const std::string summary = total.summary();
@@ -25,7 +38,7 @@ std::optional<CoverageReport> merge_parallel_coverage(const ParallelRun& run, co
   if (!write_whole_file(run.coverage, total.json(), "coverage report", error) ||
       !write_whole_file(run.coverage_text, summary, "coverage summary", error)) {
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
-    return std::nullopt;
+    return written_none(run);
   }
   std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), run.coverage_text.c_str());
   if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)

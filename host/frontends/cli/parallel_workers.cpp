@@ -35,7 +35,8 @@ int start_worker(const ParallelRun& run, size_t i, const std::string& self, cons
     args.insert(args.end(), {"--report", folder.file(name_of(i, ".html"))});
   }
   if (!run.coverage.empty()) {
-    made = made && folder.create_file(name_of(i, ".json"), w.error);
+    // (its summary beside it, made here too)
+    made = made && folder.create_file(name_of(i, ".json"), w.error) && folder.create_file(name_of(i, ".txt"), w.error);
     args.insert(args.end(), {"--coverage", folder.file(name_of(i, ".json"))});
   }
   args.push_back(run.files[i]);

@@ -161,7 +161,7 @@ no_leftovers "Ctrl-C to -j 2"
 
 # A worker that crashes: an error of its file, whatever the others did
 # (SIGSEGV, or SIGABRT from a sanitizer that caught it).
-start run -j 2 --real-time --junit "$OUT/j.xml" --report "$OUT/r.html" "$PASS" "$LONG"
+start run -j 2 --real-time --junit "$OUT/j.xml" --report "$OUT/r.html" --coverage "$OUT/c.json" --mcdc "$PASS" "$LONG"
 worker_folder
 wait_for 'grep -q "^PASS " "$d/0.out" 2>/dev/null && [ -n "$(pgrep -P "$pid")" ]'
 workers=$(pgrep -P "$pid")
@@ -177,5 +177,7 @@ expect_junit 'tests="2" failures="0" errors="1"' "$what"
 grep -q 'type="crashed"' "$OUT/j.xml" || fail "$what: the JUnit case does not say it crashed"
 [ -e "$OUT/r.html" ] && fail "$what: a report without the crashed file was written"
 grep -q "no report written" "$OUT/err" || fail "$what: no word on the missing report"
+[ -e "$OUT/c.json" ] || [ -e "$OUT/c.txt" ] && fail "$what: coverage without the crashed file was written"
+grep -q "no coverage written: [^ ]*long_slow.qvs (its worker crashed" "$OUT/err" || fail "$what: no word on the missing coverage"
 no_leftovers "$what"
 exit 0
