@@ -1,6 +1,7 @@
 // The commands of qvsim, each a thin layer over the host's parts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,22 @@ int session(int argc, char** argv);   // qvsim session
 int listing(int argc, char** argv);   // qvsim listing
 int lsp(int argc, char** argv);       // qvsim lsp
 
+// A file's worker's coverage report (its JSON; empty when it wrote none).
+struct FileCoverage {
+  std::string file, json;
+};
+
 // qvsim run -j: the files, every one checked already, in worker processes;
 // returns the run's exit status.
 struct ParallelRun {
-  std::vector<std::string> options;  // the run's own, for each worker (files, -j, --junit, --report aside)
+  std::vector<std::string> options;  // the run's own, for each worker (files, -j, --junit, --report, coverage aside)
   std::vector<std::string> files;
   unsigned jobs = 1;
   std::string junit, report;  // the run's files, or empty
   std::string banner;         // the line a run starts with (the module and program)
+  // With --coverage: writes the run's coverage from the workers' (in the
+  // files' order); false after saying why it could not.
+  std::function<bool(const std::vector<FileCoverage>&)> write_coverage;
 };
 int run_parallel(const ParallelRun& run);
 

@@ -1,7 +1,7 @@
 // qvsim run -j N: each scenario file in a worker process of its own (the
 // module keeps its state in static data: one module per process), N at a
-// time; their output printed, and their JUnit cases and report sections
-// written, in the files' order, as a serial run prints them. The files and
+// time; their output printed, and their JUnit cases, report sections and
+// coverage merged, in the files' order, as a serial run prints them. The files and
 // options have been checked as a serial run checks them before any worker
 // starts. An interrupt stops the workers, which end their scenario as
 // interrupted ones; a worker that crashes or cannot start is an error of
@@ -51,6 +51,7 @@ struct Merged {
   std::vector<JunitReport::Part> cases;
   std::vector<std::string> pages;
   std::string missing_page;  // a file whose report section is missing
+  std::vector<FileCoverage> coverage;
 };
 
 // Prints file i's worker's lines but its banner and closing count, and its
@@ -60,8 +61,11 @@ bool print_worker_output(const ParallelRun& run, size_t i, const Worker& w, cons
   const auto out = lines_of(folder.read(name_of(i, ".out")));
   const bool result = w.error.empty();
   bool said = false;  // the worker printed a line of its own
+  // Its coverage line names its own summary: the run's is printed instead.
+  const std::string own_coverage = ", in " + folder.file(name_of(i, ".txt"));
   for (size_t k = 0; k < out.size(); ++k) {
     if (k == 0 && out[k] == run.banner) continue;  // printed once
+    if (run.write_coverage && out[k].ends_with(own_coverage)) continue;
     if (result && k + 1 == out.size() && is_closing_count(out[k])) continue;
     said = true;
     if (!printed.check()) std::printf("%s\n", out[k].c_str());
@@ -111,6 +115,7 @@ void merge_worker(const ParallelRun& run, size_t i, const Worker& w, const Priva
       m.pages.push_back(std::move(page));
     }
   }
+  if (run.write_coverage) m.coverage.push_back({run.files[i], error.empty() ? folder.read(name_of(i, ".json")) : ""});
   if (!run.junit.empty()) {
     // The worker's own case, or an error case for a file whose worker gave
     // no result: never more passed than the run gave.
@@ -186,6 +191,8 @@ int run_parallel(const ParallelRun& run) {
   for (size_t i = 0; i < workers.size(); ++i)
     if (workers[i].state != Worker::NotRun)  // as a serial run leaves the files after an interrupt
       merge_worker(run, i, workers[i], *folder, printed, merged);
+  // The coverage's line comes before the closing count, as in a serial run.
+  if (run.write_coverage && !run.write_coverage(merged.coverage)) merged.total = combine(merged.total, ExitStatus::Failed);
   print_closing_count(merged, printed);
   write_merged_files(run, merged);
   if (printed.lost()) {

@@ -65,7 +65,14 @@ int run(int argc, char** argv) {
   if (!open_run_files(parts, files)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
-  if (o.parallel) return run_parallel({o.passthrough, o.files, o.job_count, o.junit, o.report, banner});
+  if (o.parallel) {
+    ParallelRun parallel{o.passthrough, o.files, o.job_count, o.junit, o.report, banner, {}};
+    if (!o.coverage.empty())
+      parallel.write_coverage = [&](const std::vector<FileCoverage>& reports) {
+        return write_merged_coverage(parts, files, reports, stdout);
+      };
+    return run_parallel(parallel);
+  }
   return run_serially(parts, scenarios, files, banner);
 }
 

@@ -34,6 +34,10 @@ int start_worker(const ParallelRun& run, size_t i, const std::string& self, cons
     made = made && folder.create_file(name_of(i, ".html"), w.error);
     args.insert(args.end(), {"--report", folder.file(name_of(i, ".html"))});
   }
+  if (run.write_coverage) {  // the worker writes its summary beside its JSON
+    made = made && folder.create_file(name_of(i, ".json"), w.error) && folder.create_file(name_of(i, ".txt"), w.error);
+    args.insert(args.end(), {"--coverage", folder.file(name_of(i, ".json"))});
+  }
   args.push_back(run.files[i]);
   const int id = made ? processes.start(self, args, folder.file(name_of(i, ".out")), folder.file(name_of(i, ".err")),
                                         w.error)

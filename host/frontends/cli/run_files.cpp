@@ -47,6 +47,23 @@ bool save_state(const RunParts& run, const RunFiles& files, const Runner& runner
   return true;
 }
 
+// The coverage's JSON and summary, then its exports; prints the summary's
+// first line to out. False after saying what could not be written.
+bool write_coverage(const RunParts& run, const RunFiles& files, const Coverage& coverage, std::FILE* out) {
+  const RunOptions& o = run.options;
+  std::string error;
+  const std::string summary = coverage.summary();
+  bool ok = write_whole_file(o.coverage, coverage.json(), "coverage report", error) &&
+            write_whole_file(files.coverage_text, summary, "coverage summary", error);
+  if (!ok) std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
+  if (files.exports.asked()) {
+    const RunIdentity identity = identify_run(run.module, o.module_path, o.map_path);
+    ok = write_coverage_exports(files.exports, report_for_export(coverage, identity, o.files), identity) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool open_run_files(const RunParts& run, RunFiles& files) {
@@ -71,6 +88,11 @@ bool open_run_files(const RunParts& run, RunFiles& files) {
     std::fprintf(stderr, "qvsim: cannot write the state %s\n", o.save_state.c_str());
     return false;
   }
+  files.exports.cobertura = o.cobertura;
+  files.exports.lcov = o.lcov;
+  const std::string map_path =
+      o.map_path.empty() ? std::filesystem::path(o.module_path).replace_extension(".vars").string() : o.map_path;
+  if (!prepare_coverage_exports(files.exports, run.map, map_path)) return false;
   if (!o.svg.empty()) files.svg = std::make_unique<SvgChart>(run.module, run.settings.signals);
   if (!o.report.empty())
     files.report = std::make_unique<HtmlReport>(run.module, run.settings.signals, &run.map,
@@ -112,16 +134,30 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
   if (files.trace) tally(files.trace->close(error));
   if (files.svg) tally(files.svg->write(o.svg, error));
   if (files.report) tally(files.report->write(o.report, error));
-  if (files.coverage) {
-    const std::string summary = files.coverage->summary();
-    tally(write_whole_file(o.coverage, files.coverage->json(), "coverage report", error) &&
-          write_whole_file(files.coverage_text, summary, "coverage summary", error));
-    std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
-  }
+  if (files.coverage && !write_coverage(run, files, *files.coverage, out)) ok = false;
   if (!save_state(run, files, runner, interrupted != 0)) ok = false;
   if (files.junit) tally(files.junit->write(o.junit, error));
   if (files.record) tally(files.record->write(o.record, error));
   return ok;
+}
+
+bool write_merged_coverage(const RunParts& run, const RunFiles& files, const std::vector<FileCoverage>& reports,
+                           std::FILE* out) {
+  Coverage total(run.module, run.map);
+  for (const FileCoverage& r : reports) {
+    std::string error = "its worker wrote no coverage";
+    const auto report = r.json.empty() ? std::nullopt : Coverage::parse_json(r.json, error);
+    if (!report || !total.merge(*report, error)) {
+      // Coverage without that file's would be less than the run did: none
+      // is written, and the files the check made empty go.
+      std::fprintf(stderr, "qvsim: no coverage written: the coverage of %s: %s\n", r.file.c_str(), error.c_str());
+      std::error_code ec;
+      for (const std::string* f : {&run.options.coverage, &files.coverage_text, &files.exports.cobertura, &files.exports.lcov})
+        if (!f->empty()) std::filesystem::remove(*f, ec);
+      return false;
+    }
+  }
+  return write_coverage(run, files, total, out);
 }
 
 }  // namespace qvsim::cli

@@ -44,12 +44,16 @@ const char* kRunUsage =
     "  --clock-start TICKS   the runtime clock at t = 0 (default 0)\n"
     "  --coverage FILE.json  element coverage of all the files run: JSON in FILE.json,\n"
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
+    "  --cobertura FILE.xml  with --coverage: the coverage as Cobertura XML too, for CI\n"
+    "                        servers, with the program's listings in listings/ beside it\n"
+    "  --lcov FILE.info      with --coverage: the coverage as an LCOV tracefile too (for\n"
+    "                        genhtml), with the listings in listings/ beside it\n"
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
     "  -j N                  run the files in N worker processes at a time; output and\n"
-    "                        JUnit and report in the files' order (not with --trace,\n"
-    "                        --svg, --coverage, --record or the state options)\n"
+    "                        JUnit, report and coverage in the files' order (not with\n"
+    "                        --trace, --svg, --record or the state options)\n"
     "  --shard K/N           run the K-th of N slices of the files (every N-th from the\n"
     "                        K-th), so that parallel CI jobs split a campaign\n"
     "  --record FILE.json    what the run was made of (files with their SHA-256,\n"
@@ -72,7 +76,8 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
         std::exit(kBad);
       }
       into = argv[++i];
-      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard") o.passthrough.insert(o.passthrough.end(), {a, into});
+      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard" &&
+          a != "--coverage" && a != "--cobertura" && a != "--lcov") o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -90,6 +95,8 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
     else if (a == "--coverage") value(o.coverage);
+    else if (a == "--cobertura") value(o.cobertura);
+    else if (a == "--lcov") value(o.lcov);
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
     else if (a == "--junit") value(o.junit);
@@ -128,9 +135,14 @@ bool check_files_and_jobs(RunOptions& o) {
   }
   o.job_count = static_cast<unsigned>(std::stoi(o.jobs));
   o.parallel = o.job_count > 1 && o.files.size() > 1;
-  if (o.parallel && (!o.trace.empty() || !o.svg.empty() || !o.coverage.empty() || !o.record.empty() ||
-                     !o.save_state.empty() || !o.load_state.empty())) {
-    std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --coverage, --record and the state options need one run\n");
+  if (o.parallel && (!o.trace.empty() || !o.svg.empty() || !o.record.empty() || !o.save_state.empty() ||
+                     !o.load_state.empty())) {
+    std::fprintf(stderr, "qvsim: -j runs files apart: --trace, --svg, --record and the state options need one run\n");
+    return false;
+  }
+  // The exports are of the coverage a run counts: they ask for it, never imply it.
+  if ((!o.cobertura.empty() || !o.lcov.empty()) && o.coverage.empty()) {
+    std::fprintf(stderr, "qvsim: --cobertura and --lcov export the coverage: add --coverage FILE.json\n");
     return false;
   }
   return true;
