@@ -4,7 +4,7 @@
 // counts, the MC/DC conditions as branches, escapes and rates.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstring>
 
 #include "coverage_cobertura.h"
 #include "coverage_lcov.h"
@@ -79,9 +79,10 @@ std::string attribute(const std::string& xml, const std::string& head, const std
   const size_t at = xml.find(head);
   if (at == std::string::npos) return "(no " + head + ")";
   const std::string element = xml.substr(at, xml.find('>', at) - at);
-  std::smatch m;
-  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([^\"]*)\""))) return "(no " + name + ")";
-  return m[1];
+  const size_t from = element.find(" " + name + "=\"");
+  if (from == std::string::npos) return "(no " + name + ")";
+  const size_t start = from + name.size() + 3;
+  return element.substr(start, element.find('"', start) - start);
 }
 
 // The record of one listing file in a tracefile.
@@ -161,14 +162,27 @@ TEST(CoverageExports, LcovRecordsEachListingWithBranchesByInstance) {
   EXPECT_NE(lcov(report(0)).find("FNDA:0,TYPE\nFNF:1\nFNH:0\nBRDA:3,0,0,0\n"), std::string::npos);
 }
 
-// Every '&' starts an entity, and with the DOCTYPE and every attribute
-// whose value holds no '<' taken out, no quote is left.
-bool well_escaped(const std::string& xml) {
+// Every '&' starts an entity, and (the DOCTYPE aside) every quote opens
+// an attribute's value after '=' or closes it before the end of the name
+// list, with no '<' between.
+bool well_escaped(std::string xml) {
   for (size_t i = 0; i < xml.size(); ++i)
-    if (xml[i] == '&' && !std::regex_search(xml.substr(i, 6), std::regex("^&(amp|lt|gt|quot|apos);"))) return false;
-  std::string rest = std::regex_replace(xml, std::regex("<!DOCTYPE[^>]*>"), "");
-  rest = std::regex_replace(rest, std::regex("[a-z-]+=\"[^\"<]*\""), "");
-  return rest.find('"') == std::string::npos;
+    if (xml[i] == '&') {
+      bool entity = false;
+      for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) entity = entity || xml.compare(i, std::strlen(e), e) == 0;
+      if (!entity) return false;
+    }
+  if (const size_t doctype = xml.find("<!DOCTYPE"); doctype != std::string::npos)
+    xml.erase(doctype, xml.find('>', doctype) - doctype);
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] != '"') continue;
+    const size_t end = xml.find('"', i + 1);
+    if (i == 0 || xml[i - 1] != '=' || end == std::string::npos) return false;
+    if (xml.substr(i, end - i).find('<') != std::string::npos) return false;
+    if (end + 1 >= xml.size() || std::string(" />?").find(xml[end + 1]) == std::string::npos) return false;
+    i = end;
+  }
+  return true;
 }
 
 TEST(CoverageExports, NamesAreEscapedInXmlAndKeptOnOneLineInLcov) {
