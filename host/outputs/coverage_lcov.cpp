@@ -15,9 +15,12 @@ std::string one_line(std::string s) {
   return s;
 }
 
+// A file in a folder, joined with the separator the folder's path uses (a
+// Windows path's backslash, else '/').
 std::string in_folder(const std::string& folder, const std::string& name) {
   const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-  return folder + (ends ? "" : "/") + name;
+  const char* separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? "\\" : "/";
+  return folder + (ends ? "" : separator) + name;
 }
 
 bool add(uint64_t& sum, uint64_t n, const std::string& what, std::string& error) {

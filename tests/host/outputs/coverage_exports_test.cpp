@@ -160,6 +160,11 @@ TEST(CoverageExports, LcovRecordsEachListingWithBranchesByInstance) {
             "BRDA:3,0,0,3\nBRDA:3,0,1,4\nBRDA:3,0,2,1\nBRDA:3,0,3,0\nBRDA:3,1,0,0\nBRDA:3,1,1,7\n"
             "BRF:6\nBRH:4\nDA:3,14\nDA:4,14\nLF:2\nLH:2\nend_of_record\n");
   EXPECT_NE(lcov(report(0)).find("FNDA:0,TYPE\nFNF:1\nFNH:0\nBRDA:3,0,0,0\n"), std::string::npos);
+  // A Windows folder's files are named with its separator.
+  std::string error;
+  const auto windows = qvsim::lcov_tracefile(report(), listings(), {"C:\\ci\\listings", "qvsim"}, error);
+  ASSERT_TRUE(windows) << error;
+  EXPECT_NE(windows->find("\nSF:C:\\ci\\listings\\TYPE.lst\n"), std::string::npos) << *windows;
 }
 
 // Every '&' starts an entity, and (the DOCTYPE aside) every quote opens
