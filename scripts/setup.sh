@@ -12,7 +12,9 @@ set -euo pipefail
 # the fuzz targets; libbenchmark-dev:i386 is Google Benchmark for the 32-bit
 # benchmarks (valgrind, for their instruction counts, comes with the machine);
 # nettle-dev:i386 gives the run records their SHA-256 (on Windows: the system's CNG);
-# libxml2-utils brings xmllint, which checks the JUnit XML against its schema;
+# libxml2-utils brings xmllint, which checks the JUnit XML against its schema
+# and the Cobertura coverage XML against its DTD; lcov (lcov and genhtml)
+# reads and renders the LCOV tracefile in its test;
 # librsvg2-bin renders the charts in the tests; chromium is the real browser
 # the HTML report is opened in by its test. libmodbus-dev:i386 is the
 # Modbus TCP library of qvsim serve; mbpoll and python3-pymodbus (with
@@ -26,7 +28,7 @@ set -euo pipefail
 # dpkg-dev (dpkg-shlibdeps) and file are what cpack needs to build the
 # Debian package and find its dependencies.
 packages=(g++-multilib cmake make googletest binutils nlohmann-json3-dev clang-14 libclang-rt-14-dev
-          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils librsvg2-bin chromium
+          libbenchmark-dev:i386 nettle-dev:i386 libxml2-utils lcov librsvg2-bin chromium
           libmodbus-dev:i386 mbpoll python3-pymodbus python3-serial-asyncio neovim g++-mingw-w64-i686-posix wine wine32:i386
           dpkg-dev file)
 # The Python package qvsim and its pytest plugin: Debian's pytest and

@@ -1,12 +1,14 @@
 // The commands of qvsim, each a thin layer over the host's parts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qvsim {
 class LoadedModule;
 class VariableMap;
+struct CoverageReport;
 }  // namespace qvsim
 
 namespace qvsim::cli {
@@ -23,7 +25,7 @@ int lsp(int argc, char** argv);       // qvsim lsp
 // qvsim run -j: the files, every one checked already, in worker processes;
 // returns the run's exit status.
 struct ParallelRun {
-  std::vector<std::string> options;  // the run's own, for each worker (files, -j, --junit, --report aside)
+  std::vector<std::string> options;  // the run's own, for each worker (files, -j, --junit, --report, coverage aside)
   std::vector<std::string> files;
   unsigned jobs = 1;
   std::string junit, report;  // the run's files, or empty
@@ -34,6 +36,9 @@ struct ParallelRun {
   bool mcdc = false;
   const LoadedModule* module = nullptr;
   const VariableMap* map = nullptr;
+  // With --cobertura or --lcov: writes the exports of the merged coverage
+  // (null: none was merged); false after saying why it could not.
+  std::function<bool(const CoverageReport*)> export_coverage;
 };
 int run_parallel(const ParallelRun& run);
 

@@ -1,7 +1,7 @@
 // qvsim run -j N: each scenario file in a worker process of its own (the
 // module keeps its state in static data: one module per process), N at a
-// time; their output printed, and their JUnit cases and report sections
-// written, in the files' order, as a serial run prints them. The files and
+// time; their output printed, and their JUnit cases, report sections and
+// coverage merged, in the files' order, as a serial run prints them. The files and
 // options have been checked as a serial run checks them before any worker
 // starts. An interrupt stops the workers, which end their scenario as
 // interrupted ones; a worker that crashes or cannot start is an error of
@@ -195,6 +195,8 @@ int run_parallel(const ParallelRun& run) {
     coverage = merge_parallel_coverage(run, workers, *folder, stdout);
     printed.check();
     if (!coverage) merged.total = combine(merged.total, ExitStatus::Failed);
+    if (run.export_coverage && !run.export_coverage(coverage ? &*coverage : nullptr))
+      merged.total = combine(merged.total, ExitStatus::Failed);
   }
   print_closing_count(merged, printed);
   write_merged_files(run, merged, coverage ? &*coverage : nullptr);

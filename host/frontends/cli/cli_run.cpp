@@ -65,9 +65,13 @@ int run(int argc, char** argv) {
   if (!open_run_files(parts, files)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
-  if (o.parallel)
-    return run_parallel({o.passthrough, o.files, o.job_count, o.junit, o.report, banner, o.coverage, files.coverage_text,
-                         o.mcdc, &module, &map});
+  if (o.parallel) {
+    ParallelRun parallel{o.passthrough, o.files, o.job_count, o.junit, o.report, banner, o.coverage, files.coverage_text,
+                         o.mcdc, &module, &map, {}};
+    if (files.exports.asked())
+      parallel.export_coverage = [&](const CoverageReport* report) { return export_merged_coverage(parts, files, report); };
+    return run_parallel(parallel);
+  }
   return run_serially(parts, scenarios, files, banner);
 }
 

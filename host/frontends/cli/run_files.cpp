@@ -47,6 +47,26 @@ bool save_state(const RunParts& run, const RunFiles& files, const Runner& runner
   return true;
 }
 
+// The coverage's JSON and summary, then its exports; prints the summary's
+// first line (and its MC/DC line) to out. False after saying what could not
+// be written.
+bool write_coverage(const RunParts& run, const RunFiles& files, Coverage& coverage, std::FILE* out) {
+  const RunOptions& o = run.options;
+  const RunIdentity identity = identify_run(run.module, o.module_path, o.map_path);
+  coverage.name_module(identity.program, identity.module_version, identity.module_sha256);
+  coverage.add_scenarios(o.files);
+  std::string error;
+  const std::string summary = coverage.summary();
+  bool ok = write_whole_file(o.coverage, coverage.json(), "coverage report", error) &&
+            write_whole_file(files.coverage_text, summary, "coverage summary", error);
+  if (!ok) std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
+  if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
+    std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
+  if (files.exports.asked()) ok = write_coverage_exports(files.exports, coverage.report(), identity) && ok;
+  return ok;
+}
+
 }  // namespace
 
 bool open_run_files(const RunParts& run, RunFiles& files) {
@@ -71,6 +91,11 @@ bool open_run_files(const RunParts& run, RunFiles& files) {
     std::fprintf(stderr, "qvsim: cannot write the state %s\n", o.save_state.c_str());
     return false;
   }
+  files.exports.cobertura = o.cobertura;
+  files.exports.lcov = o.lcov;
+  const std::string map_path =
+      o.map_path.empty() ? std::filesystem::path(o.module_path).replace_extension(".vars").string() : o.map_path;
+  if (!prepare_coverage_exports(files.exports, run.map, map_path)) return false;
   if (!o.svg.empty()) files.svg = std::make_unique<SvgChart>(run.module, run.settings.signals);
   if (!o.report.empty())
     files.report = std::make_unique<HtmlReport>(run.module, run.settings.signals, &run.map,
@@ -113,21 +138,22 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
   if (files.svg) tally(files.svg->write(o.svg, error));
   if (files.report && files.coverage) files.report->show_coverage(files.coverage->report());
   if (files.report) tally(files.report->write(o.report, error));
-  if (files.coverage) {
-    const RunIdentity id = identify_run(run.module, o.module_path, o.map_path);
-    files.coverage->name_module(id.program, id.module_version, id.module_sha256);
-    files.coverage->add_scenarios(o.files);
-    const std::string summary = files.coverage->summary();
-    tally(write_whole_file(o.coverage, files.coverage->json(), "coverage report", error) &&
-          write_whole_file(files.coverage_text, summary, "coverage summary", error));
-    std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
-    if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
-      std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
-  }
+  if (files.coverage && !write_coverage(run, files, *files.coverage, out)) ok = false;
   if (!save_state(run, files, runner, interrupted != 0)) ok = false;
   if (files.junit) tally(files.junit->write(o.junit, error));
   if (files.record) tally(files.record->write(o.record, error));
   return ok;
+}
+
+bool export_merged_coverage(const RunParts& run, const RunFiles& files, const CoverageReport* report) {
+  if (report) {
+    const RunOptions& o = run.options;
+    return write_coverage_exports(files.exports, *report, identify_run(run.module, o.module_path, o.map_path));
+  }
+  std::error_code ec;  // no coverage: the exports the check made empty go too
+  for (const std::string* f : {&files.exports.cobertura, &files.exports.lcov})
+    if (!f->empty()) std::filesystem::remove(*f, ec);
+  return false;
 }
 
 }  // namespace qvsim::cli

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli.h"
 #include "coverage.h"
+#include "coverage_exports.h"
 #include "csv_trace.h"
 #include "dispatcher.h"
 #include "html_report.h"
@@ -26,6 +29,7 @@ struct RunFiles {
   std::unique_ptr<SvgChart> svg;
   std::unique_ptr<HtmlReport> report;
   std::string coverage_text;   // the coverage summary, beside the JSON
+  CoverageExports exports;     // --cobertura and --lcov, with the listings they show
   bool state_created = false;  // --save-state's file was made (empty) by the check
   // Made by subscribe_run_files, when the run starts in this process.
   std::unique_ptr<JunitReport> junit;
@@ -48,5 +52,10 @@ void subscribe_run_files(const RunParts& run, RunFiles& files, Dispatcher& dispa
 // summary's first line to out; false if any could not be written.
 bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
                      const volatile std::sig_atomic_t& interrupted, std::FILE* out);
+
+// -j: the exports (--cobertura, --lcov) of the coverage merged from the
+// workers' reports; with no report (none could be merged) the export files
+// the check made are removed. False when none or not all were written.
+bool export_merged_coverage(const RunParts& run, const RunFiles& files, const CoverageReport* report);
 
 }  // namespace qvsim::cli

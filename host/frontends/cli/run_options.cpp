@@ -46,6 +46,10 @@ const char* kRunUsage =
     "                        a summary (the outcomes never seen, by name) in FILE.txt\n"
     "  --mcdc                with --coverage: MC/DC of the program's decisions (each\n"
     "                        AND or OR of BOOL fields), in the same two files\n"
+    "  --cobertura FILE.xml  with --coverage: the coverage as Cobertura XML too, for CI\n"
+    "                        servers, with the program's listings in listings/ beside it\n"
+    "  --lcov FILE.info      with --coverage: the coverage as an LCOV tracefile too (for\n"
+    "                        genhtml), with the listings in listings/ beside it\n"
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
@@ -74,7 +78,8 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
         std::exit(kBad);
       }
       into = argv[++i];
-      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard" && a != "--coverage") o.passthrough.insert(o.passthrough.end(), {a, into});
+      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard" && a != "--coverage" &&
+          a != "--cobertura" && a != "--lcov") o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -92,6 +97,8 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
     else if (a == "--break-at") value(o.break_at);
     else if (a == "--break-cycles") value(o.break_cycles);
     else if (a == "--coverage") value(o.coverage);
+    else if (a == "--cobertura") value(o.cobertura);
+    else if (a == "--lcov") value(o.lcov);
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
     else if (a == "--junit") value(o.junit);
@@ -184,6 +191,11 @@ std::optional<int> read_run_options(int argc, char** argv, RunOptions& o) {
   if (!check_files_and_jobs(o)) return kBad;
   if (o.mcdc && o.coverage.empty()) {
     std::fprintf(stderr, "qvsim: --mcdc needs --coverage FILE.json: MC/DC is written into the coverage report\n");
+    return kBad;
+  }
+  // The exports are of the coverage a run counts: they ask for it, never imply it.
+  if ((!o.cobertura.empty() || !o.lcov.empty()) && o.coverage.empty()) {
+    std::fprintf(stderr, "qvsim: --cobertura and --lcov export the coverage: add --coverage FILE.json\n");
     return kBad;
   }
   return std::nullopt;

@@ -18,7 +18,7 @@ namespace qvsim::cli {
 // The options as given (each value as text).
 struct RunOptions {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
-      break_cycles, coverage, record, report, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
+      break_cycles, coverage, cobertura, lcov, record, report, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
   std::vector<std::string> passthrough;  // the options as given, for -j's workers
   bool real_time = false, gate_open = false;
   bool mcdc = false;  // --mcdc: MC/DC of the decisions in the coverage report
