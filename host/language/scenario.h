@@ -61,6 +61,11 @@ struct Command {
   std::shared_ptr<const InputTable> table;  // Play
   std::string text;                      // Echo; the command as written
   std::string name;                      // Snapshot, Restore
+  // Expect, ExpectErrors, Wait, Hold: the requirements it verifies, by its
+  // line's "# verifies:" tag and the file-level tags of its file and of the
+  // files that include it (requirement_tag.h).
+  std::vector<std::string> verifies;
+  bool is_check() const { return kind == Expect || kind == ExpectErrors || kind == Wait || kind == Hold; }
   std::string where() const { return file + ":" + std::to_string(line); }
 };
 
@@ -68,6 +73,7 @@ struct Scenario {
   std::string path;
   std::vector<Command> commands;
   std::vector<std::string> files;  // included files and played tables
+  std::vector<std::string> requirements = {};  // every id its tags name, first named first
 };
 
 struct ParseOptions {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "requirements_matrix.h"
+#include "run_identity.h"
+
 namespace qvsim::cli {
 
 int run(int argc, char** argv);   // qvsim run
@@ -23,6 +26,10 @@ struct ParallelRun {
   unsigned jobs = 1;
   std::string junit, report;  // the run's files, or empty
   std::string banner;         // the line a run starts with (the module and program)
+  // The requirements traced, or null; its workers' results merged into it.
+  RequirementsMatrix* requirements = nullptr;
+  std::string traceability = {};  // --traceability, or empty
+  RunIdentity run = {};           // the run the matrix names
 };
 int run_parallel(const ParallelRun& run);
 

@@ -9,6 +9,7 @@
 #include "exit_status.h"
 #include "run_files.h"
 #include "run_options.h"
+#include "run_requirements.h"
 #include "scenario.h"
 #include "serial_run.h"
 #include "values.h"
@@ -62,10 +63,16 @@ int run(int argc, char** argv) {
   // Outputs that could not be written are refused before anything runs.
   const RunParts parts{o, settings, module, map, identity};
   RunFiles files;
-  if (!open_run_files(parts, files)) return kBad;
+  if (!open_run_files(parts, files) || !open_requirements(o, scenarios, files.requirements)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
-  if (o.parallel) return run_parallel({o.passthrough, o.files, o.job_count, o.junit, o.report, banner});
+  if (o.parallel) {
+    ParallelRun p{o.passthrough, o.files, o.job_count, o.junit, o.report, banner};
+    p.requirements = files.requirements.get();
+    p.traceability = o.traceability;
+    if (p.requirements) p.run = identify_run(module, o.module_path, o.map_path);
+    return run_parallel(p);
+  }
   return run_serially(parts, scenarios, files, banner);
 }
 

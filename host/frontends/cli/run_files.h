@@ -13,6 +13,7 @@
 #include "dispatcher.h"
 #include "html_report.h"
 #include "junit_report.h"
+#include "requirements_matrix.h"
 #include "run_options.h"
 #include "run_record.h"
 #include "runner.h"
@@ -27,6 +28,7 @@ struct RunFiles {
   std::unique_ptr<HtmlReport> report;
   std::string coverage_text;   // the coverage summary, beside the JSON
   bool state_created = false;  // --save-state's file was made (empty) by the check
+  std::unique_ptr<RequirementsMatrix> requirements;  // made by open_requirements (run_requirements.h)
   // Made by subscribe_run_files, when the run starts in this process.
   std::unique_ptr<JunitReport> junit;
   std::unique_ptr<RunRecord> record;

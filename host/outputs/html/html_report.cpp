@@ -124,7 +124,8 @@ namespace {
 
 constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"qv-data\">";
 
-bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error);
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
+                const std::string& section);
 
 nlohmann::json run_json(const RunIdentity& r) {
   return {{"command_line", r.command_line}, {"shard", r.shard},
@@ -136,7 +137,8 @@ nlohmann::json run_json(const RunIdentity& r) {
 
 }  // namespace
 
-bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error) {
+bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error,
+                       const std::string& section) {
   nlohmann::json scenarios = nlohmann::json::array();
   nlohmann::json run;
   for (const std::string& page : pages) {
@@ -158,7 +160,7 @@ bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string&
   run["command_line"] = noted_command_line();
   run["shard"] = noted_shard();
   run["started"] = run_started_utc();
-  return write_page(run, scenarios, path, error);
+  return write_page(run, scenarios, path, error, section);
 }
 
 bool HtmlReport::write(const std::string& path, std::string& error) const {
@@ -214,12 +216,13 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
                          {"signals", std::move(signals)},
                          {"charts", std::move(charts)}});
   }
-  return write_page(run_json(run_), scenarios, path, error);
+  return write_page(run_json(run_), scenarios, path, error, section_);
 }
 
 namespace {
 
-bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error) {
+bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
+                const std::string& section) {
   nlohmann::json page_data{{"generator", "qvsim"}, {"run", std::move(run)}, {"scenarios", scenarios}};
   // File names and echo text may hold bytes that are not UTF-8: U+FFFD in
   // their place, and said so, rather than no page.
@@ -248,7 +251,9 @@ bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::
   page += report_assets::chart_js();
   page += "\n</script>\n<script>\n";
   page += report_assets::page_js();
-  page += "\n</script>\n</body>\n</html>\n";
+  page += "\n</script>\n";
+  page += section;
+  page += "</body>\n</html>\n";
   return write_whole_file(path, page, "report", error);
 }
 

@@ -1,0 +1,88 @@
+// The requirements matrix as JSON (--traceability), and the results a -j
+// worker hands back for its scenario.
+#include <nlohmann/json.hpp>
+
+#include "requirements_matrix.h"
+#include "utf8_text.h"
+
+namespace qvsim {
+
+namespace {
+
+constexpr const char* kFormat = "qvsim traceability";
+constexpr const char* kPartFormat = "qvsim traceability part";
+
+}  // namespace
+
+nlohmann::ordered_json RequirementsMatrix::json(const RunIdentity& run) const {
+  using json = nlohmann::ordered_json;
+  json requirements = json::array();
+  json summary = json::object();
+  for (Verdict v : {Verdict::Verified, Verdict::Failed, Verdict::NotReached, Verdict::Untested})
+    summary[verdict_word(v)] = 0;
+  size_t unlisted = 0;
+  for (const Row& r : rows()) {
+    summary[verdict_word(r.verdict)] = summary[verdict_word(r.verdict)].get<size_t>() + 1;
+    // In the order a reader wants them: the id and verdict first.
+    unlisted += list_ && !r.listed;
+    json checks = json::array();
+    for (size_t k : r.checks) {
+      const Check& c = checks_[k];
+      checks.push_back({{"scenario", paths_[c.scenario]}, {"file", c.file}, {"line", c.line}, {"command", c.text},
+                        {"result", c.result()}, {"runs", c.runs}, {"passed", c.passed}, {"failed", c.failed},
+                        {"not_reached", c.not_reached()}});
+    }
+    requirements.push_back({{"id", r.id}, {"title", r.title}, {"listed", !list_ || r.listed},
+                            {"verdict", verdict_word(r.verdict)}, {"checks", std::move(checks)}});
+  }
+  summary["not in the requirements list"] = unlisted;
+  json out = {{"format", kFormat},
+              {"version", 1},
+              {"run",
+               {{"command_line", run.command_line}, {"shard", run.shard}, {"program", run.program},
+                {"module_version", run.module_version}, {"module", run.module_path},
+                {"module_sha256", run.module_sha256}, {"map", run.map_path}, {"qvsim_version", run.qvsim_version},
+                {"started", run.started}, {"host", run.host}}},
+              {"requirements_list", list_ ? json(list_->path) : json(nullptr)},
+              {"scenarios", paths_},
+              {"summary", std::move(summary)},
+              {"requirements", std::move(requirements)}};
+  utf8_strings(out);
+  return out;
+}
+
+nlohmann::json RequirementsMatrix::part() const {
+  nlohmann::json checks = nlohmann::json::array();
+  for (const Check& c : checks_)
+    checks.push_back({{"file", c.file}, {"line", c.line}, {"passed", c.passed}, {"failed", c.failed}});
+  return {{"format", kPartFormat}, {"version", 1}, {"checks", std::move(checks)}};
+}
+
+bool RequirementsMatrix::merge_part(size_t scenario, const nlohmann::json& part, std::string& error) {
+  if (!part.is_object() || part.value("format", "") != kPartFormat || !part.contains("checks") ||
+      !part["checks"].is_array()) {
+    error = "a worker's traceability results are missing or damaged";
+    return false;
+  }
+  for (const auto& p : part["checks"]) {
+    const bool whole = p.is_object() && p.contains("file") && p.contains("line") && p.contains("passed") &&
+                       p.contains("failed");
+    if (!whole || !p["file"].is_string() || !p["line"].is_number_integer() || !p["passed"].is_number_unsigned() ||
+        !p["failed"].is_number_unsigned()) {
+      error = "a worker's traceability results are damaged";
+      return false;
+    }
+    for (Check& c : checks_)
+      if (c.scenario == scenario && c.file == p["file"] && c.line == p["line"]) {
+        const uint64_t passed = p["passed"], failed = p["failed"];
+        if (passed + failed > c.runs) {
+          error = "a worker reports more results than " + c.file + ":" + std::to_string(c.line) + " has runs";
+          return false;
+        }
+        c.passed = passed, c.failed = failed;
+      }
+  }
+  return true;
+}
+
+}  // namespace qvsim
