@@ -32,6 +32,7 @@ class JunitReport : public Listener {
 
   // Properties of the suite after the run's own (name, value).
   using Properties = std::vector<std::pair<std::string, std::string>>;
+  
   void add_suite_properties(Properties p) { suite_properties_ = std::move(p); }
 
   // A -j run's workers: each file's JUnit text (empty when the worker wrote

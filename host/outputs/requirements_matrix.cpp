@@ -100,8 +100,8 @@ std::string RequirementsMatrix::summary() const {
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> RequirementsMatrix::suite_properties() const {
-  std::vector<std::pair<std::string, std::string>> out;
+RequirementsMatrix::Properties RequirementsMatrix::suite_properties() const {
+  Properties out;
   for (const Row& r : rows())
     if (r.verdict != Verdict::Verified) out.emplace_back(std::string(verdict_word(r.verdict)) + " requirement", r.id);
   return out;

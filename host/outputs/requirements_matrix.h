@@ -63,7 +63,8 @@ class RequirementsMatrix : public Listener {
   // "requirements: 11 verified, 0 failed, 1 untested (SR-99)".
   std::string summary() const;
   // The JUnit suite's properties: each untested, failed and not reached requirement.
-  std::vector<std::pair<std::string, std::string>> suite_properties() const;
+  using Properties = std::vector<std::pair<std::string, std::string>>;
+  Properties suite_properties() const;
 
   // --traceability: the matrix as JSON.
   nlohmann::ordered_json json(const RunIdentity& run) const;
