@@ -51,37 +51,43 @@ nlohmann::ordered_json RequirementsMatrix::json(const RunIdentity& run) const {
   return out;
 }
 
+// The checks in the order the scenario holds them, by line: the parent's
+// matrix of the same scenario holds them in that order too (file names,
+// which need not be UTF-8, stay out of the JSON).
 nlohmann::json RequirementsMatrix::part() const {
   nlohmann::json checks = nlohmann::json::array();
-  for (const Check& c : checks_)
-    checks.push_back({{"file", c.file}, {"line", c.line}, {"passed", c.passed}, {"failed", c.failed}});
+  for (const Check& c : checks_) checks.push_back({{"line", c.line}, {"passed", c.passed}, {"failed", c.failed}});
   return {{"format", kPartFormat}, {"version", 1}, {"checks", std::move(checks)}};
 }
 
 bool RequirementsMatrix::merge_part(size_t scenario, const nlohmann::json& part, std::string& error) {
+  error = "a worker's traceability results are missing or damaged";
   if (!part.is_object() || part.value("format", "") != kPartFormat || !part.contains("checks") ||
-      !part["checks"].is_array()) {
-    error = "a worker's traceability results are missing or damaged";
+      !part["checks"].is_array())
+    return false;
+  std::vector<Check*> mine;
+  for (Check& c : checks_)
+    if (c.scenario == scenario) mine.push_back(&c);
+  const auto& given = part["checks"];
+  if (given.size() != mine.size()) {
+    error = "a worker's traceability results name " + std::to_string(given.size()) + " checks, the scenario has " +
+            std::to_string(mine.size());
     return false;
   }
-  for (const auto& p : part["checks"]) {
-    const bool whole = p.is_object() && p.contains("file") && p.contains("line") && p.contains("passed") &&
-                       p.contains("failed");
-    if (!whole || !p["file"].is_string() || !p["line"].is_number_integer() || !p["passed"].is_number_unsigned() ||
-        !p["failed"].is_number_unsigned()) {
-      error = "a worker's traceability results are damaged";
+  for (size_t k = 0; k < mine.size(); ++k) {
+    const auto& p = given[k];
+    const bool whole = p.is_object() && p.contains("line") && p.contains("passed") && p.contains("failed") &&
+                       p["line"].is_number_integer() && p["passed"].is_number_unsigned() &&
+                       p["failed"].is_number_unsigned();
+    if (!whole || p["line"] != mine[k]->line) return false;
+    const uint64_t passed = p["passed"], failed = p["failed"];
+    if (passed + failed > mine[k]->runs) {
+      error = "a worker reports more results than " + mine[k]->file + ":" + std::to_string(mine[k]->line) + " has runs";
       return false;
     }
-    for (Check& c : checks_)
-      if (c.scenario == scenario && c.file == p["file"] && c.line == p["line"]) {
-        const uint64_t passed = p["passed"], failed = p["failed"];
-        if (passed + failed > c.runs) {
-          error = "a worker reports more results than " + c.file + ":" + std::to_string(c.line) + " has runs";
-          return false;
-        }
-        c.passed = passed, c.failed = failed;
-      }
+    mine[k]->passed = passed, mine[k]->failed = failed;
   }
+  error.clear();
   return true;
 }
 

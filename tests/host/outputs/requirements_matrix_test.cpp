@@ -124,10 +124,16 @@ TEST_F(Matrix, AWorkersPartMergedGivesTheMatrixOfTheRunItself) {
   std::string error;
   ASSERT_TRUE(merged.merge_part(0, nlohmann::json::parse(ran.part().dump()), error)) << error;
   EXPECT_EQ(merged.json({}).dump(), ran.json({}).dump());
-  // What is no worker's part, or claims more results than a check has runs, is refused.
+  // What is no worker's part, names other checks, or claims more results
+  // than a check has runs, is refused.
   auto more = ran.part();
   more["checks"][0]["passed"] = 2;
-  for (const nlohmann::json& bad : {nlohmann::json(), nlohmann::json::parse(R"({"format":"x","checks":[]})"), more}) {
+  auto moved = ran.part();
+  moved["checks"][0]["line"] = 6;
+  const nlohmann::json bad_parts[] = {nlohmann::json(), nlohmann::json::parse(R"({"format":"x","checks":[]})"),
+                                      nlohmann::json::parse(R"({"format":"qvsim traceability part","checks":[]})"), more,
+                                      moved};
+  for (const nlohmann::json& bad : bad_parts) {
     qvsim::RequirementsMatrix m(list());
     m.add_scenario(s);
     error.clear();
