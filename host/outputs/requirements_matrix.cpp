@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "scenario.h"
 
@@ -27,11 +28,12 @@ void RequirementsMatrix::add_scenario(const Scenario& s) {
   paths_.push_back(s.path);
   for (const std::string& id : s.requirements)
     if (std::find(named_.begin(), named_.end(), id) == named_.end()) named_.push_back(id);
-  // A repeat's copies of a line are one check, run as many times.
-  std::map<std::pair<std::string, int>, size_t> by_line;
+  // A repeat's copies of a line are one check, run as many times; an
+  // include's copies with other parameters are checks of their own.
+  std::map<std::tuple<std::string, int, std::string>, size_t> by_line;
   for (const Command& c : s.commands) {
     if (!c.is_check() || c.verifies.empty()) continue;
-    const auto [at, added] = by_line.emplace(std::make_pair(c.file, c.line), checks_.size());
+    const auto [at, added] = by_line.emplace(std::make_tuple(c.file, c.line, c.text), checks_.size());
     if (added) checks_.push_back({index, c.file, c.line, c.text, c.verifies, 0, 0, 0});
     ++checks_[at->second].runs;
     check_of_[&c] = at->second;

@@ -26,7 +26,8 @@ const char* verdict_word(Verdict v);  // "verified", "failed", "not reached", "u
 
 class RequirementsMatrix : public Listener {
  public:
-  // One check line of a scenario: every run of it (a repeat's copies) counted.
+  // One check of a scenario, by its line and text: every run of it (a
+  // repeat's copies) counted.
   struct Check {
     size_t scenario = 0;  // its index among the scenarios added
     std::string file;     // the file it is written in
