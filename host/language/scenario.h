@@ -10,6 +10,7 @@
 //   play inputs.csv                  repeat N ... end        include FILE [NAME=VALUE ...]
 //   clock start 2147483000 ticks     snapshot NAME           restore NAME
 //   echo TEXT
+//   # verifies: SR-12, SR-14          (a check's or, on a line of its own, its file's requirements)
 #pragma once
 
 #include <map>
