@@ -63,7 +63,7 @@ int run(int argc, char** argv) {
   // Outputs that could not be written are refused before anything runs.
   const RunParts parts{o, settings, module, map, identity};
   RunFiles files;
-  if (!open_run_files(parts, files) || !open_requirements(o, scenarios, files.requirements)) return kBad;
+  if (!open_requirements(o, scenarios, files.requirements) || !open_run_files(parts, files)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
   if (o.parallel) {
