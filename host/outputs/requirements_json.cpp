@@ -32,7 +32,7 @@ nlohmann::ordered_json RequirementsMatrix::json(const RunIdentity& run) const {
                         {"result", c.result()}, {"runs", c.runs}, {"passed", c.passed}, {"failed", c.failed},
                         {"not_reached", c.not_reached()}});
     }
-    requirements.push_back({{"id", r.id}, {"title", r.title}, {"listed", !list_ || r.listed},
+    requirements.push_back({{"id", r.id}, {"title", r.title}, {"listed", list_ ? json(r.listed) : json(nullptr)},
                             {"verdict", verdict_word(r.verdict)}, {"checks", std::move(checks)}});
   }
   summary["not in the requirements list"] = unlisted;

@@ -74,9 +74,12 @@ std::optional<std::pair<size_t, size_t>> id_at(std::string_view line, size_t byt
   return std::make_pair(begin, end);
 }
 
+// A path as a person reads it: from the workspace folder, with '/' (a
+// file found under the folder on Windows is named with '\\').
 std::string shown_path(const Workspace& w, const std::string& path) {
-  const std::string root = w.root().empty() ? "" : w.root() + "/";
-  return !root.empty() && path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+  const std::string p = std::filesystem::path(path).generic_string();
+  const std::string root = w.root().empty() ? "" : std::filesystem::path(w.root()).generic_string() + "/";
+  return !root.empty() && p.rfind(root, 0) == 0 ? p.substr(root.size()) : p;
 }
 
 }  // namespace
