@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the simulator host on a shipped scenario (the
-# pair discrepancy by default, whose HTML report it writes beside the build
-# and names); further arguments go to "qvsim run" instead.
+# Sets up, builds and runs the simulator host on the shipped scenarios with
+# their requirements list (the HTML report it writes beside the build and
+# names shows each requirement with the checks that verify it); further
+# arguments go to "qvsim run" instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ if [ $# -gt 0 ]; then
 fi
 report="$PWD/build/release/report.html"
 status=0
-build/release/bin/qvsim run --report "$report" scenarios/pair_discrepancy.qvs || status=$?
+build/release/bin/qvsim run --report "$report" --requirements scenarios/requirements.csv scenarios/*.qvs || status=$?
 if [ -f "$report" ]; then
   echo "report: $report (open it in a browser)"
 fi

@@ -18,7 +18,7 @@ std::optional<Scenario> parse_with(const std::string& path, const std::string* t
                                    const std::map<std::string, std::string>* texts, const VariableMap& map,
                                    const ParseOptions& options, std::vector<std::string>& errors,
                                    std::vector<std::string>* files_read) {
-  Scenario s{path, {}, {}};
+  Scenario s{path, {}, {}, {}};
   const size_t errors_before = errors.size();
   reading::FileReader reader(map, errors, s);
   reader.use_texts(texts);
@@ -55,7 +55,7 @@ std::optional<Scenario> parse_scenario_texts(const std::string& path, const std:
 
 std::optional<Scenario> read_scenario_text(const std::string& path, const std::string& text, const VariableMap& map,
                                            std::vector<std::string>& errors) {
-  Scenario s{path, {}, {}};
+  Scenario s{path, {}, {}, {}};
   const size_t errors_before = errors.size();
   reading::FileReader reader(map, errors, s);
   if (!reader.read_source(path, text, {}, "", 0, s.commands) || errors.size() != errors_before) return std::nullopt;

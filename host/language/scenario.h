@@ -10,6 +10,7 @@
 //   play inputs.csv                  repeat N ... end        include FILE [NAME=VALUE ...]
 //   clock start 2147483000 ticks     snapshot NAME           restore NAME
 //   echo TEXT
+//   # verifies: SR-12, SR-14          (a check's or, on a line of its own, its file's requirements)
 #pragma once
 
 #include <map>
@@ -61,6 +62,11 @@ struct Command {
   std::shared_ptr<const InputTable> table;  // Play
   std::string text;                      // Echo; the command as written
   std::string name;                      // Snapshot, Restore
+  // Expect, ExpectErrors, Wait, Hold: the requirements it verifies, by its
+  // line's "# verifies:" tag and the file-level tags of its file and of the
+  // files that include it (requirement_tag.h).
+  std::vector<std::string> verifies;
+  bool is_check() const { return kind == Expect || kind == ExpectErrors || kind == Wait || kind == Hold; }
   std::string where() const { return file + ":" + std::to_string(line); }
 };
 
@@ -68,6 +74,7 @@ struct Scenario {
   std::string path;
   std::vector<Command> commands;
   std::vector<std::string> files;  // included files and played tables
+  std::vector<std::string> requirements = {};  // every id its tags name, first named first
 };
 
 struct ParseOptions {

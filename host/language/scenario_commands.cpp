@@ -325,7 +325,7 @@ std::optional<Command> FileReader::parse_command(const Line& l) {
   c.line = l.line;
   c.origin = l.origin;
   for (size_t k = 0; k < w.size(); ++k) c.text += (k ? " " : "") + w[k];
-  if (!command->parse(*this, l, c)) return std::nullopt;
+  if (!command->parse(*this, l, c) || !tag_command(l, c)) return std::nullopt;
   return c;
 }
 

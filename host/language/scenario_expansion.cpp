@@ -25,9 +25,15 @@ bool FileReader::read_file(const std::string& path, const Params& params, const 
 bool FileReader::read_source(const std::string& path, const std::string& text, const Params& params,
                              const std::string& origin, int depth, std::vector<Command>& out) {
   std::vector<Line> lines;
-  const bool ok = read_lines(path, text, params, origin, lines);
+  std::vector<std::string> file_tags;
+  const bool ok = read_lines(path, text, params, origin, lines, file_tags);
+  // The file's own tags hold for its checks and for those of the files it includes.
+  const size_t inherited = file_tags_.size();
+  file_tags_.insert(file_tags_.end(), file_tags.begin(), file_tags.end());
   size_t i = 0;
-  return parse_block(lines, i, depth, 0, out, false) && ok;
+  const bool parsed = parse_block(lines, i, depth, 0, out, false);
+  file_tags_.resize(inherited);
+  return parsed && ok;
 }
 
 bool FileReader::parse_block(const std::vector<Line>& lines, size_t& i, int depth, int nested,
@@ -36,6 +42,10 @@ bool FileReader::parse_block(const std::vector<Line>& lines, size_t& i, int dept
   while (i < lines.size() && !stop_) {
     const Line& l = lines[i++];
     const auto& w = l.words;
+    if (l.tagged && (w[0] == "end" || w[0] == "repeat" || w[0] == "include")) {
+      fail(l, kTagPlaces);
+      ok = false;
+    }
     if (w[0] == "end") {
       if (w.size() != 1) fail(l, "write: end");
       if (in_repeat) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "requirement_tag.h"
 #include "scenario_reader.h"
 #include "whole_file.h"
 
@@ -87,7 +88,7 @@ bool parse_count(const std::string& s, uint64_t& n) {
 }
 
 bool FileReader::read_lines(const std::string& path, const std::string& text, const Params& params,
-                            const std::string& origin, std::vector<Line>& lines) {
+                            const std::string& origin, std::vector<Line>& lines, std::vector<std::string>& file_tags) {
   std::istringstream in(without_bom(text));
   std::string raw;
   int number = 0;
@@ -95,13 +96,14 @@ bool FileReader::read_lines(const std::string& path, const std::string& text, co
   while (std::getline(in, raw)) {
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    Line l{path, number, origin, {}};
+    Line l{path, number, origin, {}, false, {}};
     if (raw.find('\0') != std::string::npos) {
       fail(l, "the line holds a NUL byte");
       ok = false;
       continue;
     }
     l.words = split_words(raw);
+    if (raw.find('#') != std::string::npos && !read_tag(raw, l, file_tags)) ok = false;
     if (l.words.empty()) continue;
     std::string error;
     for (std::string& w : l.words)

@@ -46,6 +46,8 @@ struct Line {
   int line;
   std::string origin;
   std::vector<std::string> words;
+  bool tagged = false;                // a "# verifies:" tag ends the line
+  std::vector<std::string> verifies;  // its ids
   std::string where() const { return file + ":" + std::to_string(line); }
 };
 
@@ -89,7 +91,13 @@ class FileReader {
   // The lines of a text that hold words, $NAME replaced; false when a line
   // could not be read (it is told, and left out).
   bool read_lines(const std::string& path, const std::string& text, const Params& params, const std::string& origin,
-                  std::vector<Line>& lines);
+                  std::vector<Line>& lines, std::vector<std::string>& file_tags);
+
+  // A line's "# verifies:" tag: into l (a trailing one) or file_tags (one on
+  // a line of its own); false after telling a malformed one.
+  bool read_tag(const std::string& raw, Line& l, std::vector<std::string>& file_tags);
+  // The ids a check on l verifies; refuses a tag on a line that checks nothing.
+  bool tag_command(const Line& l, Command& c);
 
   // Parses lines[i..] up to a matching "end" (inside repeat) or the end;
   // nested is the number of repeat blocks around it.
@@ -111,9 +119,14 @@ class FileReader {
   Scenario& s_;
   ExpansionLimits limits_;
   const std::map<std::string, std::string>* texts_ = nullptr;
+  std::vector<std::string> file_tags_;  // of the file being read and of the files that include it
   size_t noted_ = 0;
   bool stop_ = false;  // a limit was reached: nothing more is read
 };
+
+// The refusal of a tag on a line that checks nothing.
+inline constexpr const char* kTagPlaces =
+    "'# verifies:' names requirements on a check (expect, wait, hold) or on a line of its own";
 
 // The nearest durations that are whole cycles, for a refusal.
 std::string whole_cycle_hint(int64_t ns, int64_t period);

@@ -33,7 +33,7 @@ struct Where {
 
 struct CheckEvent {
   Where where;
-  const Command* command = nullptr;  // the expect, wait or hold
+  const Command* command = nullptr;  // the expect, wait or hold (its verifies: the requirements it verifies)
   std::string text;     // the condition as written
   bool passed = true;
   std::string message;  // why it failed, as the report prints it

@@ -42,13 +42,16 @@ const std::pair<const char*, std::string RunIdentity::*> kRunProperties[] = {
     {"variable map", &RunIdentity::map_path},     {"qvsim version", &RunIdentity::qvsim_version},
 };
 
-std::string document(const RunIdentity& run, const Totals& t, const std::string& cases) {
+std::string document(const RunIdentity& run, const Totals& t, const std::string& cases,
+                     const JunitReport::Properties& extra) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"qvsim\" " + counts(t) + ">\n";
   xml += "  <testsuite name=\"" + xml_text(JunitReport::suite_name(run)) + "\" " + counts(t) + " timestamp=\"" +
          xml_text(run.started) + "\" hostname=\"" + xml_text(run.host) + "\">\n    <properties>\n";
   for (const auto& [name, field] : kRunProperties)
     if (!(run.*field).empty())
       xml += "      <property name=\"" + std::string(name) + "\" value=\"" + xml_text(run.*field) + "\"/>\n";
+  for (const auto& [name, value] : extra)
+    xml += "      <property name=\"" + xml_text(name) + "\" value=\"" + xml_text(value) + "\"/>\n";
   xml += "    </properties>\n" + cases + "  </testsuite>\n</testsuites>\n";
   return xml;
 }
@@ -92,8 +95,12 @@ std::string JunitReport::suite_name(const RunIdentity& run) {
   return name;
 }
 
-void JunitReport::on_scenario_start(const Scenario&) {
+void JunitReport::on_scenario_start(const Scenario& s) {
   failures_.clear();
+  requirements_.clear();
+  for (const Command& c : s.commands)
+    for (const std::string& id : c.verifies)
+      if (std::find(requirements_.begin(), requirements_.end(), id) == requirements_.end()) requirements_.push_back(id);
   started_ = std::chrono::steady_clock::now();
 }
 
@@ -105,7 +112,7 @@ void JunitReport::on_check(const CheckEvent& e) {
 
 void JunitReport::on_scenario_end(const ScenarioResult& r) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  cases_.push_back({r, failures_, wall});
+  cases_.push_back({r, failures_, wall, requirements_});
 }
 
 bool JunitReport::write(const std::string& path, std::string& error) const {
@@ -125,6 +132,8 @@ bool JunitReport::write(const std::string& path, std::string& error) const {
     cases += "        <property name=\"simulated_s\" value=\"" + exact_seconds(r.time_ns) + "\"/>\n";
     cases += "        <property name=\"cycles\" value=\"" + std::to_string(r.cycles) + "\"/>\n";
     cases += "        <property name=\"expectations\" value=\"" + std::to_string(r.expectations) + "\"/>\n";
+    for (const std::string& id : c.requirements)
+      cases += "        <property name=\"requirement\" value=\"" + xml_text(id) + "\"/>\n";
     cases += "      </properties>\n";
     switch (r.outcome) {
       case Outcome::Failed:
@@ -146,10 +155,11 @@ bool JunitReport::write(const std::string& path, std::string& error) const {
     if (!r.note.empty()) cases += "      <system-out>" + xml_text(r.note) + "</system-out>\n";
     cases += "    </testcase>\n";
   }
-  return write_whole_file(path, document(run_, t, cases), "JUnit report", error);
+  return write_whole_file(path, document(run_, t, cases, suite_properties_), "JUnit report", error);
 }
 
-bool JunitReport::merge(const std::vector<Part>& parts, const std::string& path, std::string& error) {
+bool JunitReport::merge(const std::vector<Part>& parts, const std::string& path, std::string& error,
+                        const Properties& suite_properties) {
   RunIdentity run;
   bool named = false;
   Totals t;
@@ -193,7 +203,7 @@ bool JunitReport::merge(const std::vector<Part>& parts, const std::string& path,
   run.started = run_started_utc();
   if (run.host.empty()) run.host = host_name();
   if (run.qvsim_version.empty()) run.qvsim_version = QVSIM_VERSION;
-  return write_whole_file(path, document(run, t, cases), "JUnit report", error);
+  return write_whole_file(path, document(run, t, cases, suite_properties), "JUnit report", error);
 }
 
 }  // namespace qvsim

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "requirements_matrix.h"
+#include "run_identity.h"
 namespace qvsim {
 class LoadedModule;
 class VariableMap;
@@ -39,6 +41,10 @@ struct ParallelRun {
   // With --cobertura or --lcov: writes the exports of the merged coverage
   // (null: none was merged); false after saying why it could not.
   std::function<bool(const CoverageReport*)> export_coverage;
+  // The requirements traced, or null; its workers' results merged into it.
+  RequirementsMatrix* requirements = nullptr;
+  std::string traceability = {};  // --traceability, or empty
+  RunIdentity run = {};           // the run the matrix names
 };
 int run_parallel(const ParallelRun& run);
 

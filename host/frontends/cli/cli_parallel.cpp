@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli.h"
 #include "exit_status.h"
 #include "html_report.h"
@@ -20,7 +22,9 @@
 #include "parallel_coverage.h"
 #include "parallel_workers.h"
 #include "private_folder.h"
+#include "requirements_section.h"
 #include "standard_output.h"
+#include "whole_file.h"
 #include "worker_processes.h"
 
 namespace qvsim::cli {
@@ -53,6 +57,18 @@ struct Merged {
   std::vector<std::string> pages;
   std::string missing_page;  // a file whose report section is missing
 };
+
+// File i's worker's requirement results into the run's matrix; a worker
+// that gave none leaves its checks not reached.
+void merge_requirements(const ParallelRun& run, size_t i, const PrivateFolder& folder, Merged& m) {
+  const std::string text = folder.read(name_of(i, ".trace.json"));
+  if (text.empty()) return;
+  std::string error;
+  if (!run.requirements->merge_part(i, nlohmann::json::parse(text, nullptr, false), error)) {
+    std::fprintf(stderr, "qvsim: %s: %s\n", run.files[i].c_str(), error.c_str());
+    m.total = combine(m.total, ExitStatus::Failed);
+  }
+}
 
 // Prints file i's worker's lines but its banner and closing count, and its
 // standard error; whether it was interrupted before it said anything.
@@ -105,6 +121,7 @@ void merge_worker(const ParallelRun& run, size_t i, const Worker& w, const Priva
   std::string error = w.error;
   if (error.empty() && status == ExitStatus::BadInput) error = "its worker refused it (see above)";
   count_result(run.files[i], status, error, printed, m);
+  if (run.requirements) merge_requirements(run, i, folder, m);
   if (!run.report.empty()) {
     std::string page = folder.read(name_of(i, ".html"));
     if (page.empty()) {
@@ -139,12 +156,26 @@ void print_closing_count(const Merged& m, PrintedOutput& printed) {
   if (!printed.check()) std::printf("%u passed, %u failed%s\n", m.passed, m.failed, extra.c_str());
 }
 
+// The requirements line, as a serial run prints it, and the matrix's file.
+void finish_requirements(const ParallelRun& run, PrintedOutput& printed, Merged& m) {
+  if (!run.requirements) return;
+  if (!printed.check()) std::printf("%s\n", run.requirements->summary().c_str());
+  std::string error;
+  if (!run.traceability.empty() &&
+      !write_whole_file(run.traceability, run.requirements->json(run.run).dump(2) + "\n", "traceability matrix", error)) {
+    std::fprintf(stderr, "qvsim: %s\n", error.c_str());
+    m.total = combine(m.total, ExitStatus::Failed);
+  }
+}
+
 // The run's JUnit file and report from the workers' parts (the report
 // with the merged coverage, when there is one).
 void write_merged_files(const ParallelRun& run, Merged& m, const CoverageReport* coverage) {
   if (!run.junit.empty()) {
     std::string error;
-    if (!JunitReport::merge(m.cases, run.junit, error)) {
+    const JunitReport::Properties properties =
+        run.requirements ? run.requirements->suite_properties() : JunitReport::Properties{};
+    if (!JunitReport::merge(m.cases, run.junit, error, properties)) {
       std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       m.total = combine(m.total, ExitStatus::Failed);
     }
@@ -157,7 +188,8 @@ void write_merged_files(const ParallelRun& run, Merged& m, const CoverageReport*
       std::filesystem::remove(run.report, ec);
       std::fprintf(stderr, "qvsim: no report written: %s has no section\n", m.missing_page.c_str());
       m.total = combine(m.total, ExitStatus::Failed);
-    } else if (!HtmlReport::merge(m.pages, run.report, error, coverage)) {
+    } else if (!HtmlReport::merge(m.pages, run.report, error, coverage,
+                                  run.requirements ? requirements_section(*run.requirements) : "")) {
       std::fprintf(stderr, "qvsim: %s\n", error.c_str());
       m.total = combine(m.total, ExitStatus::Failed);
     }
@@ -190,6 +222,8 @@ int run_parallel(const ParallelRun& run) {
   for (size_t i = 0; i < workers.size(); ++i)
     if (workers[i].state != Worker::NotRun)  // as a serial run leaves the files after an interrupt
       merge_worker(run, i, workers[i], *folder, printed, merged);
+  // The requirements line, then the coverage's, as a serial run prints them.
+  finish_requirements(run, printed, merged);
   std::optional<CoverageReport> coverage;
   if (!run.coverage.empty()) {
     coverage = merge_parallel_coverage(run, workers, *folder, stdout);

@@ -9,6 +9,7 @@
 #include "exit_status.h"
 #include "run_files.h"
 #include "run_options.h"
+#include "run_requirements.h"
 #include "scenario.h"
 #include "serial_run.h"
 #include "values.h"
@@ -62,15 +63,18 @@ int run(int argc, char** argv) {
   // Outputs that could not be written are refused before anything runs.
   const RunParts parts{o, settings, module, map, identity};
   RunFiles files;
-  if (!open_run_files(parts, files)) return kBad;
+  if (!open_requirements(o, scenarios, files.requirements) || !open_run_files(parts, files)) return kBad;
   const std::string banner = run_banner(parts);
   // Every file and option has been checked: only now do workers start.
   if (o.parallel) {
-    ParallelRun parallel{o.passthrough, o.files, o.job_count, o.junit, o.report, banner, o.coverage, files.coverage_text,
-                         o.mcdc, &module, &map, {}};
+    ParallelRun p{o.passthrough, o.files, o.job_count, o.junit, o.report, banner, o.coverage, files.coverage_text,
+                  o.mcdc, &module, &map, {}};
     if (files.exports.asked())
-      parallel.export_coverage = [&](const CoverageReport* report) { return export_merged_coverage(parts, files, report); };
-    return run_parallel(parallel);
+      p.export_coverage = [&](const CoverageReport* report) { return export_merged_coverage(parts, files, report); };
+    p.requirements = files.requirements.get();
+    p.traceability = o.traceability;
+    if (p.requirements) p.run = identify_run(module, o.module_path, o.map_path);
+    return run_parallel(p);
   }
   return run_serially(parts, scenarios, files, banner);
 }

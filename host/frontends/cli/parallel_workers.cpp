@@ -39,6 +39,10 @@ int start_worker(const ParallelRun& run, size_t i, const std::string& self, cons
     made = made && folder.create_file(name_of(i, ".json"), w.error) && folder.create_file(name_of(i, ".txt"), w.error);
     args.insert(args.end(), {"--coverage", folder.file(name_of(i, ".json"))});
   }
+  if (run.requirements) {
+    made = made && folder.create_file(name_of(i, ".trace.json"), w.error);
+    args.insert(args.end(), {"--traceability-part", folder.file(name_of(i, ".trace.json"))});
+  }
   args.push_back(run.files[i]);
   const int id = made ? processes.start(self, args, folder.file(name_of(i, ".out")), folder.file(name_of(i, ".err")),
                                         w.error)

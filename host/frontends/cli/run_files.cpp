@@ -8,6 +8,7 @@
 #include "qv32/qvbifoff_host.h"
 #include "qv32/qvoosoff_host.h"
 #include "run_identity.h"
+#include "run_requirements.h"
 #include "values.h"
 #include "whole_file.h"
 
@@ -117,6 +118,7 @@ void subscribe_run_files(const RunParts& run, RunFiles& files, Dispatcher& dispa
     files.coverage = std::make_unique<Coverage>(run.module, run.map, o.mcdc);
     dispatcher.subscribe(files.coverage.get());
   }
+  if (files.requirements) dispatcher.subscribe(files.requirements.get());
 }
 
 bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
@@ -129,6 +131,9 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
     if (!written) std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     ok = ok && written;
   };
+  if (files.requirements)
+    ok = finish_requirements(o, identify_run(run.module, o.module_path, o.map_path), *files.requirements,
+                             files.report.get(), files.junit.get(), out);
   if (files.trace && interrupted) {
     const Where& w = runner.where();
     files.trace->mark_incomplete("the run was interrupted at " + (w.scenario ? w.scenario->path : std::string("?")) +

@@ -16,6 +16,7 @@
 #include "dispatcher.h"
 #include "html_report.h"
 #include "junit_report.h"
+#include "requirements_matrix.h"
 #include "run_options.h"
 #include "run_record.h"
 #include "runner.h"
@@ -31,6 +32,7 @@ struct RunFiles {
   std::string coverage_text;   // the coverage summary, beside the JSON
   CoverageExports exports;     // --cobertura and --lcov, with the listings they show
   bool state_created = false;  // --save-state's file was made (empty) by the check
+  std::unique_ptr<RequirementsMatrix> requirements;  // made by open_requirements (run_requirements.h)
   // Made by subscribe_run_files, when the run starts in this process.
   std::unique_ptr<JunitReport> junit;
   std::unique_ptr<RunRecord> record;

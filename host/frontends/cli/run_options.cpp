@@ -53,6 +53,11 @@ const char* kRunUsage =
     "  --save-state FILE     the whole state at the end of the scenario (one scenario)\n"
     "  --load-state FILE     start the scenario from a saved state instead of t = 0\n"
     "  --junit FILE.xml      JUnit XML: a test case per scenario file, for CI servers\n"
+    "  --requirements FILE   the requirement ids the scenarios' \"# verifies:\" tags\n"
+    "                        must cover (FILE.csv: id,title rows; else an id and title\n"
+    "                        a line); those no check verifies are shown as untested\n"
+    "  --traceability FILE.json  each requirement with the checks that verify it,\n"
+    "                        their results and its verdict\n"
     "  -j N                  run the files in N worker processes at a time; output and\n"
     "                        JUnit, report and coverage in the files' order (not with\n"
     "                        --trace, --svg, --record or the state options)\n"
@@ -78,8 +83,11 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
         std::exit(kBad);
       }
       into = argv[++i];
-      if (a != "-j" && a != "--jobs" && a != "--junit" && a != "--report" && a != "--shard" && a != "--coverage" &&
-          a != "--cobertura" && a != "--lcov") o.passthrough.insert(o.passthrough.end(), {a, into});
+      // -j's run writes these itself, from its workers' parts.
+      const bool own = a == "-j" || a == "--jobs" || a == "--junit" || a == "--report" || a == "--shard" ||
+                       a == "--coverage" || a == "--cobertura" || a == "--lcov" ||
+                       a == "--requirements" || a == "--traceability" || a == "--traceability-part";
+      if (!own) o.passthrough.insert(o.passthrough.end(), {a, into});
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kRunUsage, stdout);
@@ -102,6 +110,9 @@ std::optional<int> read_arguments(int argc, char** argv, RunOptions& o) {
     else if (a == "--clock-start") value(o.clock_start);
     else if (a == "--record") value(o.record);
     else if (a == "--junit") value(o.junit);
+    else if (a == "--requirements") value(o.requirements);
+    else if (a == "--traceability") value(o.traceability);
+    else if (a == "--traceability-part") value(o.traceability_part);
     else if (a == "--shard") value(o.shard);
     else if (a == "-j" || a == "--jobs") value(o.jobs);
     else if (a == "--save-state") value(o.save_state);

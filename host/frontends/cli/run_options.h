@@ -19,6 +19,8 @@ namespace qvsim::cli {
 struct RunOptions {
   std::string module_path, map_path, period = "100ms", watch, signals, trace, svg, breakpoints, break_at,
       break_cycles, coverage, cobertura, lcov, record, report, save_state, load_state, junit, shard, jobs = "1", clock_start = "0";
+  // --requirements, --traceability; and a -j worker's results for them (its parent's own option)
+  std::string requirements, traceability, traceability_part;
   std::vector<std::string> passthrough;  // the options as given, for -j's workers
   bool real_time = false, gate_open = false;
   bool mcdc = false;  // --mcdc: MC/DC of the decisions in the coverage report

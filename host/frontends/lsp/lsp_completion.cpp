@@ -7,6 +7,7 @@
 #include "literal.h"
 #include "lsp_context.h"
 #include "lsp_names.h"
+#include "lsp_requirements.h"
 #include "scenario.h"
 #include "values.h"
 
@@ -160,7 +161,10 @@ json complete(const Workspace& w, const Document& d, size_t n, size_t byte) {
   while (k < words.size() && words[k].end < byte) ++k;
   if (k < words.size() && words[k].begin <= byte) begin = words[k].begin;
   Items out(d, n, begin, byte);
-  if (comment < byte) return out.list();  // in a comment
+  if (comment < byte) {  // in a comment: a requirement tag's ids, or nothing
+    json tag = complete_tag(w, d, n, byte);
+    return tag.is_null() ? out.list() : tag;
+  }
   const VariableMap empty;
   const Context c = context_of(w.map() ? *w.map() : empty, words, k);
   const std::string typed = k < words.size() ? words[k].text.substr(0, byte - begin) : "";

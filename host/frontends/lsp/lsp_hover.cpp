@@ -4,6 +4,7 @@
 
 #include "lsp_context.h"
 #include "lsp_names.h"
+#include "lsp_requirements.h"
 #include "values.h"
 
 namespace qvsim::lsp {
@@ -51,6 +52,7 @@ json hover(const Workspace& w, const Document& d, size_t n, size_t byte) {
   size_t comment = 0;
   const std::string_view line = d.text.line(n);
   const auto words = words_of(line, &comment);
+  if (comment <= byte) return hover_tag(w, d, n, byte);  // a requirement in a tag, or nothing
   size_t k = 0;
   while (k < words.size() && words[k].end <= byte) ++k;
   if (k == words.size() || words[k].begin > byte) return nullptr;

@@ -110,15 +110,12 @@ json symbols(const Document& d) {
   return top;
 }
 
-json references(const Workspace& w, const Document& d, size_t n, size_t byte) {
-  const Word name = name_at(d.text.line(n), byte);
-  json out = json::array();
-  if (name.text.empty() || !w.map() || !w.map()->find(name.text)) return out;
+void each_scenario(const Workspace& w, const ScenarioVisit& visit) {
   std::set<std::string> done;
   for (const auto& [uri, doc] : w.documents())
-    if (done.insert(doc.path).second) uses(doc.text, uri, name.text, out);
+    if (done.insert(doc.path).second) visit(uri, doc.path, doc.text);
   std::error_code ec;
-  if (w.root().empty()) return out;
+  if (w.root().empty()) return;
   fs::recursive_directory_iterator it(w.root(), fs::directory_options::skip_permission_denied, ec), end;
   size_t entries = 0;
   for (size_t files = 0; !ec && it != end && files < kMaxFiles && ++entries <= kMaxEntries; it.increment(ec)) {
@@ -130,8 +127,15 @@ json references(const Workspace& w, const Document& d, size_t n, size_t byte) {
     ++files;
     const std::string path = normal_path(it->path().string());
     if (!done.insert(path).second) continue;
-    if (const auto text = read_whole_file(path)) uses(Text(*text), uri_of_path(path), name.text, out);
+    if (const auto text = read_whole_file(path)) visit(uri_of_path(path), path, Text(*text));
   }
+}
+
+json references(const Workspace& w, const Document& d, size_t n, size_t byte) {
+  const Word name = name_at(d.text.line(n), byte);
+  json out = json::array();
+  if (name.text.empty() || !w.map() || !w.map()->find(name.text)) return out;
+  each_scenario(w, [&](const std::string& uri, const std::string&, const Text& t) { uses(t, uri, name.text, out); });
   return out;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "lsp_workspace.h"
@@ -20,6 +22,11 @@ nlohmann::json symbols(const Document& d);
 // node_modules and build left out; at most kMaxFiles scenario files among
 // the first kMaxEntries files and folders).
 nlohmann::json references(const Workspace& w, const Document& d, size_t n, size_t byte);
+
+// Visits the open documents, then the .qvs files under the workspace
+// folder (within the limits below), each once.
+using ScenarioVisit = std::function<void(const std::string& uri, const std::string& path, const Text& text)>;
+void each_scenario(const Workspace& w, const ScenarioVisit& visit);
 
 inline constexpr size_t kMaxFiles = 5000;
 inline constexpr size_t kMaxEntries = 200000;

@@ -16,7 +16,7 @@ using nlohmann::json;
 json capabilities() {
   return {{"positionEncoding", "utf-16"},
           {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
-          {"completionProvider", {{"triggerCharacters", {" ", "."}}, {"resolveProvider", true}}},
+          {"completionProvider", {{"triggerCharacters", {" ", ".", ":", ","}}, {"resolveProvider", true}}},
           {"hoverProvider", true},
           {"definitionProvider", true},
           {"documentSymbolProvider", true},
@@ -114,6 +114,7 @@ json LspServer::initialize(const json& params) {
   const std::string module = optional_string(options, "module", default_module_);
   workspace_.load_map(module, optional_string(options, "map"));
   workspace_.set_root(root_of(params));
+  workspace_.set_requirements_option(optional_string(options, "requirements"));
   state_ = Running;
   if (!workspace_.map())
     channel_.write({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},

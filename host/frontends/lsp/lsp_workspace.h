@@ -36,6 +36,9 @@ class Workspace {
   void set_root(std::string root) { root_ = std::move(root); }
   const std::string& root() const { return root_; }
   int64_t start_period() const { return 100'000'000; }  // qvsim run's default
+  // initializationOptions "requirements": the requirements list the tags are written against.
+  void set_requirements_option(std::string path) { requirements_ = std::move(path); }
+  const std::string& requirements_option() const { return requirements_; }
 
   Document& open(const std::string& uri, const std::string& path, std::string text, int64_t version);
   void close(const std::string& uri);
@@ -53,6 +56,7 @@ class Workspace {
   std::string map_error_;
   std::vector<std::string> descriptions_;
   std::string root_;
+  std::string requirements_;
   std::map<std::string, Document> docs_;  // by URI
   std::map<std::string, std::string> texts_;
 };

@@ -126,7 +126,7 @@ namespace {
 constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"qv-data\">";
 
 bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
-                const std::string& coverage);
+                const std::string& sections);
 
 nlohmann::json run_json(const RunIdentity& r) {
   return {{"command_line", r.command_line}, {"shard", r.shard},
@@ -141,7 +141,7 @@ nlohmann::json run_json(const RunIdentity& r) {
 void HtmlReport::show_coverage(const CoverageReport& r) { coverage_ = coverage_section(r); }
 
 bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string& path, std::string& error,
-                       const CoverageReport* coverage) {
+                       const CoverageReport* coverage, const std::string& section) {
   nlohmann::json scenarios = nlohmann::json::array();
   nlohmann::json run;
   for (const std::string& page : pages) {
@@ -163,7 +163,7 @@ bool HtmlReport::merge(const std::vector<std::string>& pages, const std::string&
   run["command_line"] = noted_command_line();
   run["shard"] = noted_shard();
   run["started"] = run_started_utc();
-  return write_page(run, scenarios, path, error, coverage ? coverage_section(*coverage) : "");
+  return write_page(run, scenarios, path, error, section + (coverage ? coverage_section(*coverage) : ""));
 }
 
 bool HtmlReport::write(const std::string& path, std::string& error) const {
@@ -219,13 +219,13 @@ bool HtmlReport::write(const std::string& path, std::string& error) const {
                          {"signals", std::move(signals)},
                          {"charts", std::move(charts)}});
   }
-  return write_page(run_json(run_), scenarios, path, error, coverage_);
+  return write_page(run_json(run_), scenarios, path, error, section_ + coverage_);
 }
 
 namespace {
 
 bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::string& path, std::string& error,
-                const std::string& coverage) {
+                const std::string& sections) {
   nlohmann::json page_data{{"generator", "qvsim"}, {"run", std::move(run)}, {"scenarios", scenarios}};
   // File names and echo text may hold bytes that are not UTF-8: U+FFFD in
   // their place, and said so, rather than no page.
@@ -255,7 +255,7 @@ bool write_page(nlohmann::json run, const nlohmann::json& scenarios, const std::
   page += "\n</script>\n<script>\n";
   page += report_assets::page_js();
   page += "\n</script>\n";
-  page += coverage;  // after the script: below what it draws
+  page += sections;  // after the script: below what it draws (the requirements, then the coverage)
   page += "</body>\n</html>\n";
   return write_whole_file(path, page, "report", error);
 }

@@ -41,9 +41,13 @@ class HtmlReport : public Listener {
   // Writes the page; false with a message on failure.
   bool write(const std::string& path, std::string& error) const;
   // One page of the scenarios of several (the workers' of -j), in order,
-  // named as this process's run; with their merged coverage when given.
+  // named as this process's run; with their merged coverage when given,
+  // and a section of the run's own (see add_section).
   static bool merge(const std::vector<std::string>& pages, const std::string& path, std::string& error,
-                    const CoverageReport* coverage = nullptr);
+                    const CoverageReport* coverage = nullptr, const std::string& section = "");
+  // A section of the run's own written after the scenarios' (the
+  // requirements', requirements_section.h), as HTML.
+  void add_section(std::string html) { section_ = std::move(html); }
 
   // Per chart: every sample up to 8000 cycles (4000 buckets of one, then of
   // two), beyond that at most 8000 rows, and the checks.
@@ -88,6 +92,7 @@ class HtmlReport : public Listener {
   std::vector<double> sample_;
   std::vector<Marker> markers_;
   std::string title_, path_;
+  std::string section_;
   unsigned segment_ = 1;
   std::chrono::steady_clock::time_point started_;
 };

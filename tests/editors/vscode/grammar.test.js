@@ -15,6 +15,7 @@ const BOOL = 'constant.language.boolean.qvs', TIME = 'constant.numeric.time.qvs'
 const DUR = 'constant.numeric.duration.qvs', FILE = 'string.unquoted.path.qvs', TEXT = 'string.unquoted.echo.qvs';
 const LABEL = 'entity.name.label.qvs', HASH = 'punctuation.definition.comment.qvs', REM = 'comment.line.number-sign.qvs';
 const NONE = 'source.qvs';
+const VERIFIES = 'keyword.other.verifies.qvs', REQ = 'constant.other.requirement.qvs', COMMA = 'punctuation.separator.comma.qvs';
 
 let grammar;
 before(async () => {
@@ -87,6 +88,14 @@ describe('the qvs grammar on a table of lines', () => {
     ['echo a#b = 5', [['echo', K], ['a#b', TEXT], ['=', TEXT], ['5', TEXT]]],
     ['  # set RAW_06 = 1', [['#', HASH], ['set RAW_06 = 1', REM]]],
     ['runs 8s', [['runs 8s', NONE]]],
+    ['expect OO2_1.VALID == TRUE  # verifies: SR-12, SR-14', [['expect', K], ['OO2_1.VALID', N], ['==', OP], ['TRUE', BOOL],
+      ['#', HASH], ['verifies:', VERIFIES], ['SR-12', REQ], [',', COMMA], ['SR-14', REQ]]],
+    ['# verifies: SR-AI-01 SR_2.a', [['#', HASH], ['verifies:', VERIFIES], ['SR-AI-01', REQ], ['SR_2.a', REQ]]],
+    ['hold OO2_1.VALID == TRUE for 2s #verifies:SR-1', [['hold', K], ['OO2_1.VALID', N], ['==', OP], ['TRUE', BOOL], ['for', KW],
+      ['2s', DUR], ['#', HASH], ['verifies:', VERIFIES], ['SR-1', REQ]]],
+    ['# verifies: 12th', [['#', HASH], ['verifies:', VERIFIES], ['12th', REM]]],
+    ['# verify this later', [['#', HASH], ['verify this later', REM]]],
+    ['run 1s # see verifies: SR-1', [['run', K], ['1s', DUR], ['#', HASH], ['see verifies: SR-1', REM]]],
   ];
   for (const [line, expected] of table)
     it(line, () => assert.deepStrictEqual(scoped(line), expected));

@@ -1,7 +1,7 @@
 // qvsim lsp driven by the protocol's own client libraries
 // (vscode-languageserver-protocol over vscode-jsonrpc), under mocha:
 // initialize, didOpen and didChange with their diagnostics against qvsim
-// run's messages, completion, hover, definition, symbols, references,
+// run's messages, completion, hover (of requirement tags too), definition, symbols, references,
 // shutdown and exit; and hostile bytes on the wire.
 //
 //   QVSIM=path/to/qvsim SCENARIOS=scenarios BROKEN=broken mocha lsp.test.js
@@ -161,6 +161,22 @@ describe("qvsim lsp with the protocol client", function () {
     assert.match(await hover(0, 10), /BYTE.*result/s);
     assert.match(await hover(1, 8), /forced at its element's Exit/);
     assert.match(await hover(1, 34), /10 cycles at 100ms; 1193182 ticks/);
+  });
+
+  it("completes a requirement tag from the workspace's list and hovers an id with its title and places", async () => {
+    const file = path.join(SCENARIOS, "new.qvs");
+    const diagnostics = await server.open(file, "# verifies: X-NEW\nexpect MED_1.VALID == TRUE  # verifies: SR-MED-01, \n");
+    // While the next id is still to come, the reader's own words say so.
+    assert.deepEqual(diagnostics.map((d) => [d.range.start.line, d.message]), [[1, "an empty requirement id between commas in '# verifies:'"]]);
+    const completion = await server.conn.sendRequest(lsp.CompletionRequest.type, server.at(file, 1, 51));
+    const labels = completion.items.map((i) => i.label);
+    assert.equal(labels[0], "SR-AI-01");
+    assert.ok(labels.includes("SR-RT-01") && labels.includes("X-NEW") && !labels.includes("SR-MED-01"), labels.join(" "));
+    assert.ok(server.capabilities.completionProvider.triggerCharacters.includes(":"));
+    const hover = await server.conn.sendRequest(lsp.HoverRequest.type, server.at(file, 1, 44));
+    assert.match(hover.contents.value, /^\*\*SR-MED-01\*\*: A median group excludes a channel/);
+    assert.match(hover.contents.value, /median_exclusion\.qvs:25 \(the whole file\)/);
+    assert.deepEqual(hover.range, { start: { line: 1, character: 40 }, end: { line: 1, character: 49 } });
   });
 
   it("goes to an included file, a played table's file and a restore's snapshot", async () => {
