@@ -4,27 +4,14 @@
 // enough to read, and no console error. Saves a screenshot of the section.
 //
 // node open_coverage.mjs REPORT.html SHOT.png INSTANCES TEXT...
-import puppeteer from "puppeteer-core";
-import path from "node:path";
-import { pathToFileURL } from "node:url";
+import { openOffline } from "./offline_page.mjs";
 
 const [report, shot, instances, ...texts] = process.argv.slice(2);
 const problems = [];
 const fail = (text) => problems.push(text);
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions"],
-});
+const { browser, page } = await openOffline(report, fail);
 try {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 900 });
-  const url = pathToFileURL(path.resolve(report)).href;
-  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") fail(`console ${m.type()}: ${m.text()}`); });
-  page.on("pageerror", (e) => fail(`page error: ${e.message}`));
-  page.on("request", (r) => { if (r.url() !== url) fail(`the page fetched ${r.url()}`); });
-  await page.goto(url, { waitUntil: "load" });
   const seen = await page.evaluate(() => {
     const section = document.querySelector("section#coverage");
     if (!section) return null;

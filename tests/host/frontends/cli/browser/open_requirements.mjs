@@ -4,25 +4,15 @@
 // link that lands on its scenario's section.
 //
 // node open_requirements.mjs REPORT.html ID=VERDICT... (every other row: verified)
-import puppeteer from "puppeteer-core";
-import path from "node:path";
-import { pathToFileURL } from "node:url";
+import { openOffline } from "./offline_page.mjs";
 
 const [report, ...expected] = process.argv.slice(2);
 const wanted = Object.fromEntries(expected.map((e) => e.split("=")));
 const problems = [];
 const fail = (text) => problems.push(text);
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions"],
-});
+const { browser, page } = await openOffline(report, fail);
 try {
-  const page = await browser.newPage();
-  page.on("pageerror", (e) => fail(`page error: ${e.message}`));
-  page.on("console", (m) => { if (m.type() === "error") fail(`console error: ${m.text()}`); });
-  await page.goto(pathToFileURL(path.resolve(report)).href, { waitUntil: "load" });
   const seen = await page.evaluate(() => {
     const section = document.getElementById("requirements"), summary = document.querySelector("table.summary");
     if (!section) return null;
