@@ -1,5 +1,6 @@
 // The language client: `qvsim lsp` over standard input and output for the
-// scenario files of the workspace, with the module and map of the settings.
+// scenario files of the workspace, with the module, map and requirements
+// list of the settings.
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { readSettings, findProgram, moduleAndMap, missingProgramMessage } = require('./settings');
@@ -14,7 +15,7 @@ function serverOptions(settings) {
 function clientOptions(settings) {
   return {
     documentSelector: [{ scheme: 'file', language: 'qvs' }],
-    initializationOptions: moduleAndMap(settings),
+    initializationOptions: { ...moduleAndMap(settings), ...(settings.requirements ? { requirements: settings.requirements } : {}) },
     synchronize: { fileEvents: vscode.workspace.createFileSystemWatcher('**/*.{qvs,csv,vars}') },
   };
 }

@@ -1,5 +1,6 @@
-// The qvsim settings of a workspace folder: the qvsim program to start and
-// the module and map it loads. A relative path is taken from the folder; a
+// The qvsim settings of a workspace folder: the qvsim program to start, the
+// module and map it loads, and the requirements list that `# verifies:`
+// tags are completed from. A relative path is taken from the folder; a
 // bare program name is looked up on the PATH, as the system would.
 const fs = require('fs');
 const os = require('os');
@@ -48,6 +49,7 @@ function readSettings(folderUri) {
     program: bare ? named : resolvePath(named, folder),
     module: resolvePath(c.get('module'), folder),
     map: resolvePath(c.get('map'), folder),
+    requirements: resolvePath(c.get('requirements'), folder),
   };
 }
 

@@ -87,15 +87,17 @@ const flush = () => new Promise((resolve) => setImmediate(resolve));
 const built = (p) => path.join(workspace, p);
 
 describe('the extension activated', () => {
-  it('starts qvsim lsp, with no argument added, in the workspace folder, with the module and map of the settings', async () => {
-    reset({ path: 'build/release/bin/qvsim', module: 'build/release/bin/qv32code.so', map: '${workspaceFolder}/m.vars' });
+  it('starts qvsim lsp, with no argument added, in the workspace folder, with the module, map and requirements list of the settings', async () => {
+    reset({ path: 'build/release/bin/qvsim', module: 'build/release/bin/qv32code.so', map: '${workspaceFolder}/m.vars',
+      requirements: 'req/list.csv' });
     await extension.activate(context());
     assert.strictEqual(seen.clients.length, 1);
     const c = seen.clients[0];
     assert.strictEqual(c.state, 'running');
     assert.deepStrictEqual(c.server, { command: built('build/release/bin/qvsim'), args: ['lsp'], options: { cwd: workspace } });
     assert.deepStrictEqual(c.client.documentSelector, [{ scheme: 'file', language: 'qvs' }]);
-    assert.deepStrictEqual(c.client.initializationOptions, { module: built('build/release/bin/qv32code.so'), map: built('m.vars') });
+    assert.deepStrictEqual(c.client.initializationOptions,
+      { module: built('build/release/bin/qv32code.so'), map: built('m.vars'), requirements: built('req/list.csv') });
     assert.deepStrictEqual(seen.errors, []);
   });
 

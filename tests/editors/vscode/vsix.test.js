@@ -86,9 +86,9 @@ describe('the built .vsix', () => {
     assert.ok(manifest.activationEvents.includes('onDebugResolve:qvsim'));
   });
 
-  it('names the settings of the qvsim, module and map paths, none of them taken from a workspace not trusted', () => {
+  it('names the settings of the qvsim, module, map and requirements list paths, none of them taken from a workspace not trusted', () => {
     const settings = Object.keys(manifest.contributes.configuration.properties).sort();
-    assert.deepStrictEqual(settings, ['qvsim.map', 'qvsim.module', 'qvsim.path']);
+    assert.deepStrictEqual(settings, ['qvsim.map', 'qvsim.module', 'qvsim.path', 'qvsim.requirements']);
     const trust = manifest.capabilities.untrustedWorkspaces;
     assert.strictEqual(trust.supported, 'limited');
     assert.deepStrictEqual([...trust.restrictedConfigurations].sort(), settings);
