@@ -9,7 +9,9 @@
 --
 -- Options: qvsim (the command; default "qvsim" on the PATH, a relative
 -- path is taken from the folder Neovim was started in), module and map
--- (paths; by default qvsim finds them as qvsim run does).
+-- (paths; by default qvsim finds them as qvsim run does), and requirements
+-- (the list "# verifies:" tags are completed from; by default a
+-- requirements.csv in the root folder or beside the scenario).
 local M = {}
 
 local clients = {}  -- a language server per root folder
@@ -17,7 +19,7 @@ local clients = {}  -- a language server per root folder
 -- The server's initializationOptions: only what the user set.
 local function init_options(opts)
   local o = {}
-  for _, key in ipairs({ "qvsim", "module", "map" }) do  -- as the server reads them
+  for _, key in ipairs({ "qvsim", "module", "map", "requirements" }) do  -- as the server reads them
     if opts[key] then o[key] = opts[key] end
   end
   return o

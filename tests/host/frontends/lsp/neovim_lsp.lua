@@ -1,12 +1,14 @@
 -- Debian's Neovim (0.7) with its built-in LSP client, configured by
 -- editors/nvim/ as a user would: every broken scenario is opened, and the
 -- diagnostics Neovim holds must read as qvsim run's messages; then
--- completion after "set " must offer exactly the host variables; and the
--- debug adapter is configured for nvim-dap.
+-- completion after "set " must offer exactly the host variables, and after
+-- "# verifies: " every id of the requirements list set up; and the debug
+-- adapter is configured for nvim-dap.
 --
---   QVSIM=qvsim QV_NVIM_CONFIG=editors/nvim BROKEN=broken \
+--   QVSIM=qvsim QV_NVIM_CONFIG=editors/nvim BROKEN=broken REQUIREMENTS=list.csv \
 --     nvim --headless -n -i NONE -u neovim_lsp.lua
 local QVSIM = os.getenv("QVSIM")
+local REQUIREMENTS = os.getenv("REQUIREMENTS")
 
 local function fail(why)
   io.stderr:write("neovim_lsp: " .. why .. "\n")
@@ -18,7 +20,7 @@ vim.opt.runtimepath:prepend(os.getenv("QV_NVIM_CONFIG"))
 -- not part of the test).
 local dap = { adapters = {}, configurations = {} }
 package.loaded["dap"] = dap
-require("qvsim").setup({ qvsim = QVSIM })
+require("qvsim").setup({ qvsim = QVSIM, requirements = REQUIREMENTS })
 
 -- The debug adapter's configuration, as the README's block sets it up.
 local function check_dap()
@@ -76,16 +78,37 @@ local function check_diagnostics()
   return #files
 end
 
-local function check_completion()
+-- The labels the server offers at the end of a one-line file.
+local function completed(text)
   local file = vim.fn.tempname() .. ".qvs"
-  vim.fn.writefile({ "set " }, file)
+  vim.fn.writefile({ text }, file)
   vim.cmd("edit " .. vim.fn.fnameescape(file))
-  local params = { textDocument = { uri = vim.uri_from_fname(file) }, position = { line = 0, character = 4 } }
+  local params = { textDocument = { uri = vim.uri_from_fname(file) }, position = { line = 0, character = #text } }
   local answers = vim.lsp.buf_request_sync(0, "textDocument/completion", params, 20000) or {}
   local got = {}
   for _, answer in pairs(answers) do
     for _, item in ipairs(answer.result and answer.result.items or {}) do got[#got + 1] = item.label end
   end
+  return got
+end
+
+-- Every id of the list (its first column, the header row aside) is offered
+-- in a tag.
+local function check_tag_completion()
+  local ids, offered = {}, {}
+  for i, row in ipairs(vim.fn.readfile(REQUIREMENTS)) do
+    if i > 1 and row ~= "" then ids[#ids + 1] = row:match("^([^,]+)") end
+  end
+  for _, label in ipairs(completed("# verifies: ")) do offered[label] = true end
+  if #ids < 2 then return fail("no ids in " .. REQUIREMENTS) end
+  for _, id in ipairs(ids) do
+    if not offered[id] then return fail("completion in a tag does not offer " .. id .. " of " .. REQUIREMENTS) end
+  end
+  return #ids
+end
+
+local function check_completion()
+  local got = completed("set ")
   local hosts = {}
   for _, v in ipairs(vim.fn.json_decode(vim.fn.system({ QVSIM, "vars", "--json" })).variables) do
     if v.role == "host" then hosts[#hosts + 1] = v.name end
@@ -101,8 +124,10 @@ local function check()
   if not files then return end
   local hosts = check_completion()
   if not hosts then return end
+  local ids = check_tag_completion()
+  if not ids then return end
   io.stdout:write("neovim_lsp: " .. files .. " scenarios' diagnostics as qvsim run's; completion after 'set ': the "
-    .. hosts .. " host variables\n")
+    .. hosts .. " host variables; in a tag: the " .. ids .. " listed ids\n")
   vim.cmd("qall!")
 end
 
