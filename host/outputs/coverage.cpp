@@ -37,7 +37,7 @@ Coverage::Coverage(const LoadedModule& module, const VariableMap& map, bool mcdc
     const BlockInstance* block = result ? map.block_of(*result) : nullptr;
     CoveredElement c{block ? block->name : "program", el.name, map.code_name(el.code), {}, {}};
     const std::string local = block ? el.name.substr(block->name.size() + 1) : el.name;
-    Probe w{nullptr, &kRan, static_cast<int>(elements.size()), false, -1};
+    Probe w{nullptr, &kRan, static_cast<int>(elements.size()), Probe::kPlain, -1};
     const std::string selector = block ? map.selector(block->record, local) : "";
     const std::string divisor = block ? map.divisor(block->record, local) : "";
     if (el.code == kTimerCode && map.find(el.name + ".Q")) {
@@ -50,7 +50,7 @@ Coverage::Coverage(const LoadedModule& module, const VariableMap& map, bool mcdc
       w.decides = byte_of(map.find(block->name + "." + selector));
       c.outcomes = {selector + " TRUE branch", selector + " FALSE branch"};
     } else if (el.code == kDivRealCode && !divisor.empty()) {
-      w.division = true;
+      w.kind = Probe::kDivision;
       c.outcomes = {"divided", "zero divisor (" + divisor + ")"};
     } else if (result && result->type == VarType::Bool) {
       w.decides = byte_of(result);
@@ -82,6 +82,7 @@ void Coverage::add_decision(const VariableMap& map, const ElementInfo& el, const
   d.seen.assign(size_t{1} << (el.operands.size() + 1), 0);
   p.result = probe.decides;
   p.count = static_cast<uint32_t>(el.operands.size());
+  probe.kind = Probe::kDecision;
   probe.decision = static_cast<int32_t>(decision_probes_.size());
   decision_probes_.push_back(p);
   report_.decisions.push_back(std::move(d));
@@ -93,13 +94,26 @@ void Coverage::on_error(uint32_t, uint32_t, const Element* where) {
 }
 
 void Coverage::on_exit(const Element& e) {
+  if (e.function || e.offset >= size_) {
+    zero_divisor_ = -1;
+    return;
+  }
+  const Probe& p = by_offset_[e.offset];
+  if (p.kind != Probe::kPlain) return count_special(p);
+  zero_divisor_ = -1;
+  if (p.seen == nullptr) return;
+  ++p.seen[*p.decides == 0];
+}
+
+void Coverage::count_special(const Probe& p) {
   const int zero_divisor = zero_divisor_;
   zero_divisor_ = -1;
-  if (e.function || e.offset >= size_) return;
-  const Probe& p = by_offset_[e.offset];
-  if (p.seen == nullptr) return;
-  ++p.seen[p.division ? zero_divisor == p.index : *p.decides == 0];
-  if (p.decision >= 0) count_decision(decision_probes_[static_cast<size_t>(p.decision)]);
+  if (p.kind == Probe::kDivision) {
+    ++p.seen[zero_divisor == p.index];
+    return;
+  }
+  ++p.seen[*p.decides == 0];
+  count_decision(decision_probes_[static_cast<size_t>(p.decision)]);
 }
 
 // The operands are not written by their decision's element: at its Exit

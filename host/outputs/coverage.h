@@ -111,10 +111,11 @@ class Coverage : public Listener {
   // outcome 0 while the byte that decides is not 0 (a division: while no
   // zero divisor was reported in its brackets), else outcome 1.
   struct Probe {
+    enum Kind : uint8_t { kPlain, kDivision, kDecision };
     uint64_t* seen = nullptr;        // elements[index].seen; null where no element is
     const uint8_t* decides = nullptr;  // the result, Q or selector in the instance data, or a constant
     int index = -1;                  // in elements
-    bool division = false;
+    Kind kind = kPlain;              // a division or a decision is counted by count_special
     int32_t decision = -1;           // in decision_probes_, -1 for none
   };
   // What a decision's Exit reads: its operands' bytes and its result's.
@@ -126,6 +127,10 @@ class Coverage : public Listener {
   };
   void add_decision(const VariableMap& map, const ElementInfo& el, const CoveredElement& element, Probe& probe,
                     const uint8_t* data, uint32_t size);
+  // Bound inside this library (never called through the PLT), so that
+  // on_exit stays a leaf that jumps here for a division or a decision; it
+  // takes (and clears) the zero divisor reported inside the element.
+  [[gnu::visibility("hidden")]] void count_special(const Probe& p);
   void count_decision(const DecisionProbe& d) const;
 
   CoverageReport report_;  // its tables never grow once made: the probes point into them
