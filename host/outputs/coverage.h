@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "events.h"
+#include "local_call.h"
 #include "loaded_module.h"
 #include "variable_map.h"
 
@@ -127,10 +128,10 @@ class Coverage : public Listener {
   };
   void add_decision(const VariableMap& map, const ElementInfo& el, const CoveredElement& element, Probe& probe,
                     const uint8_t* data, uint32_t size);
-  // Bound inside this library (never called through the PLT), so that
-  // on_exit stays a leaf that jumps here for a division or a decision; it
-  // takes (and clears) the zero divisor reported inside the element.
-  [[gnu::visibility("hidden")]] void count_special(const Probe& p);
+  // Called directly (QVSIM_LOCAL), so that on_exit stays a leaf that jumps
+  // here for a division or a decision; it takes (and clears) the zero
+  // divisor reported inside the element.
+  QVSIM_LOCAL void count_special(const Probe& p);
   void count_decision(const DecisionProbe& d) const;
 
   CoverageReport report_;  // its tables never grow once made: the probes point into them
