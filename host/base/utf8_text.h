@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text.h"
+
 namespace qvsim {
 
 // The length in bytes of the well-formed UTF-8 sequence at text[i] (no
@@ -23,6 +25,9 @@ bool is_utf8(std::string_view text);
 // The text with each byte that is not part of a well-formed sequence
 // replaced by U+FFFD; the words it was done in are named at the end.
 std::string utf8_text(const std::string& text);
+
+// Text for an XML or HTML file: bad bytes replaced as above, then escaped.
+inline std::string xml_text(const std::string& text) { return xml_escape(utf8_text(text)); }
 
 // Every string in a JSON document (keys included) as utf8_text makes it.
 template <class Json>

@@ -8,8 +8,6 @@ namespace qvsim {
 
 namespace {
 
-std::string xml_text(const std::string& s) { return xml_escape(utf8_text(s)); }
-
 // Lines and branches, covered and valid.
 struct Counts {
   size_t lines = 0, lines_covered = 0, branches = 0, branches_covered = 0;

@@ -16,8 +16,6 @@ namespace qvsim {
 
 namespace {
 
-std::string xml_text(const std::string& s) { return xml_escape(utf8_text(s)); }
-
 std::string seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6f", s);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "run_files.h"
 #include "whole_file.h"
 
 namespace qvsim::cli {
@@ -40,9 +41,7 @@ std::optional<CoverageReport> merge_parallel_coverage(const ParallelRun& run, co
     std::fprintf(stderr, "qvsim: %s\n", error.c_str());
     return written_none(run);
   }
-  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), run.coverage_text.c_str());
-  if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
-    std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
+  print_coverage_lines(summary, run.coverage_text, out);
   return total.report();
 }
 

@@ -61,9 +61,7 @@ bool write_coverage(const RunParts& run, const RunFiles& files, Coverage& covera
   bool ok = write_whole_file(o.coverage, coverage.json(), "coverage report", error) &&
             write_whole_file(files.coverage_text, summary, "coverage summary", error);
   if (!ok) std::fprintf(stderr, "qvsim: %s\n", error.c_str());
-  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), files.coverage_text.c_str());
-  if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
-    std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
+  print_coverage_lines(summary, files.coverage_text, out);
   if (files.exports.asked()) ok = write_coverage_exports(files.exports, coverage.report(), identity) && ok;
   return ok;
 }
@@ -148,6 +146,12 @@ bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
   if (files.junit) tally(files.junit->write(o.junit, error));
   if (files.record) tally(files.record->write(o.record, error));
   return ok;
+}
+
+void print_coverage_lines(const std::string& summary, const std::string& summary_path, std::FILE* out) {
+  std::fprintf(out, "%s, in %s\n", summary.substr(0, summary.find('\n')).c_str(), summary_path.c_str());
+  if (const size_t mcdc = summary.find("\nMC/DC: "); mcdc != std::string::npos)
+    std::fprintf(out, "%s\n", summary.substr(mcdc + 1, summary.find('\n', mcdc + 1) - mcdc - 1).c_str());
 }
 
 bool export_merged_coverage(const RunParts& run, const RunFiles& files, const CoverageReport* report) {

@@ -55,6 +55,10 @@ void subscribe_run_files(const RunParts& run, RunFiles& files, Dispatcher& dispa
 bool write_run_files(const RunParts& run, RunFiles& files, const Runner& runner,
                      const volatile std::sig_atomic_t& interrupted, std::FILE* out);
 
+// The console's coverage lines from a summary: its first line with where
+// the summary was written, then its MC/DC line if it has one.
+void print_coverage_lines(const std::string& summary, const std::string& summary_path, std::FILE* out);
+
 // -j: the exports (--cobertura, --lcov) of the coverage merged from the
 // workers' reports; with no report (none could be merged) the export files
 // the check made are removed. False when none or not all were written.

@@ -7,8 +7,6 @@ namespace qvsim {
 
 namespace {
 
-std::string html(const std::string& s) { return xml_escape(utf8_text(s)); }
-
 // The page's result colours, by verdict.
 const char* verdict_class(Verdict v) {
   switch (v) {
@@ -33,8 +31,8 @@ std::string check_item(const RequirementsMatrix& m, const RequirementsMatrix::Ch
   std::string place = c.file + ":" + std::to_string(c.line);
   if (c.file != scenario) place += " (in " + scenario + ")";
   const std::string result = c.result();
-  return "<li class=\"" + (result == "not reached" ? std::string("interrupted") : result) + "\"><a class=\"goto\" href=\"#scenario-" + std::to_string(c.scenario) + "\"><code>" + html(place) +
-         "</code></a> <code>" + html(c.text) + "</code>: " + counts(c) + "</li>";
+  return "<li class=\"" + (result == "not reached" ? std::string("interrupted") : result) + "\"><a class=\"goto\" href=\"#scenario-" + std::to_string(c.scenario) + "\"><code>" + xml_text(place) +
+         "</code></a> <code>" + xml_text(c.text) + "</code>: " + counts(c) + "</li>";
 }
 
 constexpr const char* kStyle =
@@ -57,12 +55,12 @@ constexpr const char* kPlace =
 std::string requirements_section(const RequirementsMatrix& m) {
   std::string out = kStyle;
   out += "<section id=\"requirements\" class=\"requirements\">\n<h2>Requirements</h2>\n<p class=\"help\">" +
-         html(m.summary()) + (m.list() ? ", from " + html(m.list()->path) : std::string()) + "</p>\n";
+         xml_text(m.summary()) + (m.list() ? ", from " + xml_text(m.list()->path) : std::string()) + "</p>\n";
   out += "<table class=\"requirements\">\n<thead><tr><th>requirement</th><th>title</th><th>verdict</th>"
          "<th>verified by</th></tr></thead>\n<tbody>\n";
   for (const auto& r : m.rows()) {
-    out += "<tr class=\"" + std::string(verdict_class(r.verdict)) + "\" data-id=\"" + html(r.id) + "\"><td><code>" +
-           html(r.id) + "</code></td><td>" + html(r.title) + "</td><td><span class=\"result " +
+    out += "<tr class=\"" + std::string(verdict_class(r.verdict)) + "\" data-id=\"" + xml_text(r.id) + "\"><td><code>" +
+           xml_text(r.id) + "</code></td><td>" + xml_text(r.title) + "</td><td><span class=\"result " +
            verdict_class(r.verdict) + "\">" + verdict_word(r.verdict) + "</span>";
     if (m.list() && !r.listed) out += "<div class=\"unlisted\">not in the requirements list</div>";
     out += "</td><td>";

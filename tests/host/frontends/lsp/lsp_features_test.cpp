@@ -11,6 +11,7 @@
 #include "force_points.h"
 #include "lsp_completion.h"
 #include "lsp_context.h"
+#include "lsp_fixture.h"
 #include "lsp_hover.h"
 #include "lsp_uri.h"
 #include "scenario.h"
@@ -18,26 +19,8 @@
 namespace qvtest {
 namespace {
 
-using qvsim::lsp::Document;
-using qvsim::lsp::Workspace;
-
-struct Fixture {
-  Workspace w;
-  Document* d = nullptr;
-  explicit Fixture(const std::string& text, const std::string& path = "/tmp/x.qvs") {
-    w.load_map(QV_MODULE_PATH, QV_MAP_PATH);
-    d = &w.open("file://" + path, path, text, 1);
-  }
-  std::vector<std::string> labels(size_t line, size_t column) {
-    std::vector<std::string> out;
-    const auto list = qvsim::lsp::complete(w, *d, line, d->text.byte_at(line, column));
-    for (const auto& i : list["items"]) out.push_back(i["label"]);
-    return out;
-  }
-  std::string hover(size_t line, size_t column) {
-    const auto h = qvsim::lsp::hover(w, *d, line, d->text.byte_at(line, column));
-    return h.is_null() ? "" : h["contents"]["value"].get<std::string>();
-  }
+struct Fixture : LspFixture {
+  explicit Fixture(const std::string& text, const std::string& path = "/tmp/x.qvs") : LspFixture(text, path) {}
 };
 
 bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }

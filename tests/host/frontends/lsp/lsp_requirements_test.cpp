@@ -11,34 +11,15 @@
 #include <vector>
 
 #include "lsp_completion.h"
-#include "lsp_hover.h"
+#include "lsp_fixture.h"
 #include "lsp_uri.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::lsp::Document;
-using qvsim::lsp::Workspace;
-
-struct Fixture {
-  Workspace w;
-  Document* d = nullptr;
-  explicit Fixture(const std::string& text) {
-    w.load_map(QV_MODULE_PATH, QV_MAP_PATH);
-    w.set_root(qvsim::lsp::normal_path(QV_SCENARIO_DIR));
-    const std::string path = qvsim::lsp::normal_path(QV_SCENARIO_DIR "/new.qvs");
-    d = &w.open("file://" + path, path, text, 1);
-  }
-  std::vector<std::string> labels(size_t line, size_t column) {
-    std::vector<std::string> out;
-    const auto list = qvsim::lsp::complete(w, *d, line, d->text.byte_at(line, column));
-    for (const auto& i : list["items"]) out.push_back(i["label"]);
-    return out;
-  }
-  std::string hover(size_t line, size_t column) {
-    const auto h = qvsim::lsp::hover(w, *d, line, d->text.byte_at(line, column));
-    return h.is_null() ? "" : h["contents"]["value"].get<std::string>();
-  }
+struct Fixture : LspFixture {
+  explicit Fixture(const std::string& text)
+      : LspFixture(text, qvsim::lsp::normal_path(QV_SCENARIO_DIR "/new.qvs"), qvsim::lsp::normal_path(QV_SCENARIO_DIR)) {}
 };
 
 const std::vector<std::string> kListed = {"SR-AI-01",  "SR-AI-02",  "SR-AI-03",  "SR-SRC-01", "SR-OO2-01", "SR-OO2-02",
